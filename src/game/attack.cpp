@@ -1,0 +1,93 @@
+// The attack on another base with all the base's jedi.
+#include "game.h"
+#include "numbers.h"
+
+namespace selvarn {
+
+void Game::ListOtherBases() {
+    for (std::int16_t i = 1; i <= PlayerCount; ++i) {
+        if (i != CurrentPlayer) {
+            PrintLine(WholeText(i) + " = " + Players[i].Name);
+        }
+    }
+}
+
+void Game::StartAttack() {
+    PrintLine("Dette vil også koste deg kr. 10 pr. jedi for våpen, dvs " +
+              WholeText(Current().Jedi * 10) +
+              " kreditter. Vil du virkelig angrpe? (J eller N)");
+    Phase = PhaseConfirmAttack;
+}
+
+void Game::HandleConfirmAttack(std::string_view text) {
+    if (text != "J" && text != "j") {
+        BackToMenu();  // called off; nothing is paid
+        return;
+    }
+    PrintLine("");
+    PrintLine("");
+    ListOtherBases();
+    PrintLine("");
+    PrintLine("Hvem vil du angripe? Skriv nummer");
+    Phase = PhaseAttackTarget;
+}
+
+void Game::HandleAttackTarget(std::string_view text) {
+    const double target = NumericValue(text);
+    if (!IsWholeInRange(target, 1, PlayerCount)) {
+        PrintLine("Ops, dette nummere finnes ikke! Skriv på ny!");
+        console_.beep();
+        console_.pause(PauseMs);
+        Phase = PhaseConfirmAttack;
+        OK("J", false);
+        return;
+    }
+    if (target == CurrentPlayer) {
+        PrintLine(
+            "IDIOT! Tror du at du kan angrpe deg selv? Hahah, den var god, velg ikke deg selv "
+            "neste gang!");
+        Phase = PhaseConfirmAttack;
+        OK("J", false);
+        return;
+    }
+
+    Player& attacker = Current();
+    Player& victim = Players[static_cast<std::size_t>(target)];
+    attacker.Credits -= static_cast<double>(attacker.Jedi * 10);
+    PrintLine("Sender alle jedier til base " + std::string(text));
+    console_.beep();
+    console_.pause(1000);
+    PrintLine("ANGRIPER!");
+    console_.beep();
+    console_.pause(2000);
+
+    if (attacker.Jedi < victim.Jedi) {
+        attacker.Jedi = 0;
+        PrintLine("Beklager, men alle jediene dine døde i slaget");
+        PrintLine("Ingen vente hjem");
+        console_.beep();
+        Phase = PhaseAfterAttack;
+        PrintLine("(Trykk Enter)");
+        return;
+    }
+
+    PrintLine("Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres");
+    PrintLine("du stjal " + Decimal(victim.Credits / 2) + " kreditter av dem, og du fikk tatt");
+    PrintLine(Decimal(victim.Water / 2) + " liter vann");
+    PrintLine("");
+    attacker.Jedi = attacker.Jedi - victim.Jedi + 1;
+    PrintLine(WholeText(attacker.Jedi) + " av jediene som du sendte ut overlevde");
+    victim.Greenhouses = 0;
+    victim.Water /= 2;
+    victim.Credits /= 2;
+    victim.Jedi = 0;
+    attacker.Credits += victim.Credits;
+    attacker.Water += victim.Water;
+    console_.beep();
+    Phase = PhaseAfterAttack;
+    PrintLine("(Press Enter)");
+}
+
+void Game::HandleAfterAttack() { BackToMenu(); }
+
+}  // namespace selvarn

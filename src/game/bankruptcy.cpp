@@ -1,0 +1,42 @@
+// Restarting a failed base: bankruptcy when the workers are gone, debt relief past 1000 credits.
+#include "game.h"
+#include "numbers.h"
+#include "text.h"
+
+namespace selvarn {
+
+void Game::Bankrupt(std::int16_t player) {
+    Player& record = Players[static_cast<std::size_t>(player)];
+    PrintLine("");
+    PrintLine("");
+    PrintLine("");
+    PrintLine("Viktig melding!");
+    PrintLine("");
+    PrintLine(std::string(RankTitle(record.Rank)) + " " + record.Name + " har gått konkurs");
+    PrintLine("Deres medarbeidere sluttet dette året og firmaet har ikke selget en");
+    PrintLine("kilo gull siden.");
+    PrintLine("");
+    PrintLine("(For spiller " + WholeText(player) + ":)");
+    PrintLine("Du vil nå få tilbake alt som du hadde i begynelsen!");
+    PrintLine("");
+    PrintLine("(Trykk Enter for å forsette)");
+    GiveStartingKit(record, 200);
+}
+
+void Game::DebtRelief(std::int16_t player) {
+    Player& record = Players[static_cast<std::size_t>(player)];
+    GiveStartingKit(record, 100);
+    PrintLine("");
+    PrintLine("");
+    PrintLine("Viktig melding");
+    PrintLine("");
+    PrintLine("Alle arbeiderenne til " + record.Name + " har");
+    PrintLine("sluttet pga gjelden din. Du måtte selge alt du hadde");
+    PrintLine("Du er nå i samme situasjon som i begynnelsen");
+    PrintLine("");
+    PrintLine("");
+    console_.beep();
+    console_.pause(2000);
+}
+
+}  // namespace selvarn

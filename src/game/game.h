@@ -1,0 +1,161 @@
+// The state of one game of Selvarn and every rule that acts on it: the player table, the globals,
+// the dispatcher OK that receives each entered line, and the handlers of the phases.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+
+namespace selvarn {
+
+// One base. Counts that play can push past 16 bits (lasers, jedi, transports, newcomers) are held
+// in 64 bits; within the 16-bit range they behave exactly as 16-bit values.
+struct Player {
+    std::string Name;
+    double Credits = 0;
+    double DrillTowers = 0;
+    double Workers = 0;
+    double Greenhouses = 0;
+    std::int16_t Rank = 0;
+    std::int16_t StationModules = 0;
+    std::int16_t Restaurants = 0;
+    std::int64_t Lasers = 0;
+    std::int16_t SmelterModules = 0;
+    double Land = 0;
+    std::int64_t NewWorkers = 0;
+    double Quitters = 0;
+    double GoldFound = 0;
+    double MineralsFound = 0;
+    double Water = 0;
+    std::int64_t Jedi = 0;
+    std::int64_t Transports = 0;
+};
+
+// The dispatcher's states.
+enum : std::int16_t {
+    PhasePlayerCount = 0,
+    PhaseNames = 1,
+    PhaseYearStart = 2,
+    PhaseTrade = 3,
+    PhaseBuyGreenhouses = 4,
+    PhaseSellGreenhouses = 5,
+    PhaseBuyWater = 6,
+    PhaseSellWater = 7,
+    PhaseYearEnd = 8,
+    PhaseBuild = 9,
+    PhaseConfirmAttack = 10,
+    PhaseAttackTarget = 11,
+    PhaseAfterAttack = 12,
+    PhaseTakeoverTarget = 13,
+    PhaseNewGame = 14,
+};
+
+class Game {
+public:
+    Game(Console& console, RandomSource& random);
+
+    // The globals, in their declaration order. Players holds index 0 unused, so Players[i] is
+    // player i for i in 1..PlayerCount.
+    std::int16_t PauseMs = 0;
+    double WorkerDemand = 0;
+    std::int64_t Year = 0;
+    std::int64_t Thieves = 0;
+    double StolenGold = 0;
+    std::int64_t ThievesCaught = 0;
+    std::int64_t ThiefReward = 0;
+    double GreenhousePrice = 0;
+    double WaterPrice = 0;
+    std::int64_t DestroyedGreenhouses = 0;
+    double FuelPrice = 0;
+    double GreenhousesNeeded = 0;
+    std::vector<Player> Players;
+    std::int16_t PlayerCount = 0;
+    std::int16_t CurrentPlayer = 0;
+    std::int16_t Phase = PhasePlayerCount;
+    std::int16_t NamingPlayer = 0;
+    double Amount = 0;
+
+    // The decimal separator of the player's locale, used by every decimal text.
+    std::string DecimalSeparator = ".";
+
+    // Starts a new game: greeting and the question for the number of players.
+    void Game_Start();
+    // Prints the instructions.
+    void Game_Instruksjoner();
+    // The single entry point of all input: echoes Text behind the prompt and runs the handler of
+    // the current Phase. Endre asks the year start and year end for their entry work.
+    void OK(std::string_view Text, bool Endre);
+
+    // The player whose turn it is.
+    Player& Current() { return Players[CurrentPlayer]; }
+
+    // Gives a player the starting holdings (with the given credits).
+    static void GiveStartingKit(Player& player, double credits);
+
+    // Trading.
+    void BuyGreenhouses(double n);
+    void SellGreenhouses(double n);
+    void BuyWater(double n);
+    void SellWater(double n);
+
+    // Year-end helpers for the current player.
+    double NewWorkerCount();
+    double QuitterCount();
+    bool HasRoom();
+
+    // Build menu purchases.
+    void BuildRestaurant();
+    void BuildDrillTower();
+    void BuildStationModule();
+    void BuildSmelterModule();
+    void BuildLaser();
+
+    // Promotion and victory at the end of a turn.
+    void CheckPromotion();
+
+    // Restarts.
+    void Bankrupt(std::int16_t player);
+    void DebtRelief(std::int16_t player);
+
+    // Writes one line to the log.
+    void PrintLine(std::string_view text) { console_.printLine(text); }
+
+private:
+    // Phase handlers, one per area of the rules.
+    void HandlePlayerCount(std::string_view text);
+    void HandleNames(std::string_view text);
+    void HandleNewGame();
+    void HandleYearStart(bool endre);
+    void HandleTrade(std::string_view text);
+    void HandleTradeAmount(std::string_view text);
+    void HandleYearEnd(bool endre);
+    void HandleBuild(std::string_view text);
+    void HandleConfirmAttack(std::string_view text);
+    void HandleAttackTarget(std::string_view text);
+    void HandleAfterAttack();
+    void HandleTakeoverTarget(std::string_view text);
+
+    void StartNewTurn();
+    void ShowMarket();
+    bool YearEndProduction();
+    void ShowBuildMenu();
+    void StartAttack();
+    void StartTakeover();
+    void ListOtherBases();
+    void FinishBuilding(bool full, std::string_view fullMessage, std::string_view builtMessage);
+
+    // The two re-entries that close every action of the build menu.
+    void BackToMenu();
+    void EndOfTurn();
+
+    std::string Decimal(double value) const;
+    std::string Header() const;
+
+    Console& console_;
+    RandomSource& random_;
+};
+
+}  // namespace selvarn

@@ -1,0 +1,95 @@
+// The Mega-take-over: a hired mega spaceship strips another base.
+#include "game.h"
+#include "numbers.h"
+
+namespace selvarn {
+
+void Game::StartTakeover() {
+    PrintLine("");
+    PrintLine("");
+    ListOtherBases();
+    PrintLine("Hvem vil du angripe? Skriv inn nummeret!");
+    Phase = PhaseTakeoverTarget;
+}
+
+void Game::HandleTakeoverTarget(std::string_view text) {
+    Player& buyer = Current();
+    if (buyer.Credits - 5000 < -1000) {
+        PrintLine("Beklager, du har ikke nok penger til dette");
+        console_.beep();
+        console_.pause(2000);
+        BackToMenu();
+        return;
+    }
+
+    const double target = NumericValue(text);
+    if (!IsWholeInRange(target, 1, PlayerCount)) {
+        PrintLine("Hallo! Ikke skriv inn numrer som ikke fins!");
+        PrintLine("Har du hørt om spiller " + Decimal(target) + "?");
+        PrintLine("Skriv inn på nytt, men skriv det riktig!!!!!");
+        console_.beep();
+        console_.pause(3000);
+        Phase = PhaseBuild;
+        OK("9", false);
+        return;
+    }
+    if (target == CurrentPlayer) {
+        PrintLine("Hæ? Skal du angripe deg selv? Ikke smart!");
+        PrintLine("Skriv inn på nytt!");
+        console_.beep();
+        console_.pause(3000);
+        Phase = PhaseBuild;
+        OK("9", false);
+        return;
+    }
+
+    Player& victim = Players[static_cast<std::size_t>(target)];
+    buyer.Credits -= 5000;
+    PrintLine("Mega-romskip til basen - Angrper!");
+    console_.pause(1000);
+    PrintLine("Mega-romskip her - Skyter alle politier!");
+    console_.pause(500);
+    victim.Jedi = 0;
+    PrintLine("Mega-romskip - Alle politier er døde");
+    console_.pause(1000);
+    PrintLine("Mega-romskipet - samler opp verdifulle ting!");
+    buyer.Lasers += victim.Lasers;
+    victim.Lasers = 0;
+    PrintLine("Samler opp lasere");
+    console_.pause(500);
+    PrintLine("Samler opp vann og boretårn");
+    buyer.Water += victim.Water;
+    victim.Water = 0;
+    buyer.DrillTowers += victim.DrillTowers;
+    victim.DrillTowers = 0;
+    console_.pause(2000);
+    PrintLine("Samler opp kreditter");
+    buyer.Credits += victim.Credits;
+    victim.Credits = 0;
+    console_.pause(2000);
+    PrintLine("Ber arbeidere om å komme over til vår base");
+
+    if (RoundToWhole(double{random_.next()}) == 0) {
+        PrintLine("Arbeidere nekter, prøver å kidnappe dem");
+        console_.pause(1000);
+        PrintLine("Arbeidere kom seg unna, reiser nå tilbake");
+        console_.pause(2000);
+    } else {
+        const std::int64_t movers = RoundToWhole(double{random_.next()} * victim.Workers);
+        PrintLine(WholeText(movers) + " arbeidere takker ja til tilbudet");
+        buyer.Workers += static_cast<double>(movers);
+        victim.Workers -= static_cast<double>(movers);
+        console_.pause(2000);
+    }
+
+    PrintLine("");
+    PrintLine("Melding - fra Militæret A/S");
+    PrintLine("");
+    PrintLine("Takk for at du benyttet vårt tilbud");
+    PrintLine("Vårt Mega-romskip vil nå vende tilbake til vår");
+    PrintLine("base.");
+    PrintLine("");
+    BackToMenu();
+}
+
+}  // namespace selvarn

@@ -1,0 +1,174 @@
+// The year end of a turn: thieves and jedi, the year's gold, minerals and water, the workers who
+// come and go, the restaurants' income and the wages.
+#include "game.h"
+#include "numbers.h"
+
+namespace selvarn {
+namespace {
+
+// Room for newcomers while the workers are fewer than this, by space-station modules built.
+double StationLimit(std::int16_t modules) {
+    switch (modules) {
+        case 0:
+            return 200;
+        case 1:
+            return 500;
+        case 2:
+            return 850;
+        case 3:
+            return 1000;
+        case 4:
+            return 1450;
+        case 5:
+            return 2000;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void Game::HandleYearEnd(bool endre) {
+    if (endre && !YearEndProduction()) {
+        return;  // bankrupt: the year end waits for Enter to run again
+    }
+    ShowBuildMenu();
+}
+
+double Game::NewWorkerCount() {
+    const Player& player = Current();
+    WorkerDemand = 0;
+    const double x = (player.Greenhouses - GreenhousesNeeded) * 2 +
+                     (player.Water - player.Workers * player.DrillTowers) * player.Restaurants;
+    if (x < 0) {
+        return 0;
+    }
+    WorkerDemand = x;
+    const double capacity = static_cast<double>(player.Transports * 5);
+    return x > capacity ? capacity : x;
+}
+
+double Game::QuitterCount() {
+    const Player& player = Current();
+    double c = (player.Greenhouses - GreenhousesNeeded) * 2;
+    const double thirst = player.Workers * player.DrillTowers + 5;
+    if (player.Water < thirst) {
+        c = c + thirst - player.Water;
+    }
+    if (c > 0) {
+        return 0;
+    }
+    return -c * 2;
+}
+
+bool Game::HasRoom() {
+    const Player& player = Current();
+    return player.Workers < StationLimit(player.StationModules);
+}
+
+bool Game::YearEndProduction() {
+    random_.reseed();
+    Player& player = Current();
+
+    const double jedi = static_cast<double>(player.Jedi);
+    Thieves = RoundToWhole((player.Workers - 12) / 5 - jedi);
+    ThievesCaught = RoundToWhole((player.Workers - 12) / 5);
+
+    const double land = player.Land / 175;
+    player.GoldFound = player.DrillTowers * (1.5 + double{random_.next()} * 1.2) / 7 * land *
+                           (player.SmelterModules / 5.0 + 1) +
+                       player.Workers / 30;
+    player.MineralsFound =
+        player.DrillTowers * (1.5 + double{random_.next()} * 1.2) * 1.4 / 3 * land +
+        player.Workers / 15;
+    player.Water = player.Workers * player.DrillTowers -
+                   double{random_.next()} * (player.Workers / 40) / 10;
+    player.NewWorkers = RoundToWhole(NewWorkerCount());
+    player.Quitters = QuitterCount();
+
+    PrintLine("");
+    PrintLine("");
+
+    if (Thieves < 0) {
+        Thieves = 0;
+    }
+    if (ThievesCaught < 0) {
+        ThievesCaught = 0;
+    }
+    ThiefReward =
+        RoundToWhole(static_cast<double>(ThievesCaught) * (60 - double{random_.next()} * 50));
+    StolenGold = player.GoldFound / (6 - double{random_.next()} * 3);
+
+    if (Thieves >= 1) {
+        if (Thieves > 1) {
+            PrintLine(WholeText(Thieves) + " tyver kom og stjal " + Decimal(StolenGold) +
+                      " kilo gull");
+        } else {
+            PrintLine("1 tyv kom og stjal " + Decimal(StolenGold) + " kilo gull");
+        }
+        player.GoldFound -= StolenGold;  // what the thieves took is not sold
+    }
+    if (ThievesCaught >= 1) {
+        if (ThievesCaught > 1) {
+            PrintLine(WholeText(ThievesCaught) + " tyver ble tatt av jediene. Det gav deg " +
+                      WholeText(ThiefReward) + " kreditter");
+        } else {
+            PrintLine("1 tyv ble tatt av jediene. Det gav deg " + WholeText(ThiefReward) +
+                      " kreditter");
+        }
+        player.Credits += static_cast<double>(ThiefReward);
+    }
+
+    const double newWorkers = static_cast<double>(player.NewWorkers);
+    if (player.NewWorkers > 0) {
+        if (HasRoom()) {
+            PrintLine("Det kom " + WholeText(player.NewWorkers) + " nye arbeidere til basen");
+            if (WorkerDemand > newWorkers) {
+                PrintLine(Decimal(WorkerDemand - newWorkers) +
+                          " arbeidere fikk ikke jobb pga for lite transportromskiper. Kjøp flere!");
+            }
+        } else {
+            PrintLine(Decimal(WorkerDemand) +
+                      " arbeidere kom ikke inn i basen pga. for liten plass.");
+            PrintLine("Kjøp flere romstasjoner!");
+        }
+    }
+    if (player.Quitters > 0) {
+        PrintLine(WholeText(RoundToWhole(player.Quitters)) + " sa opp.");
+    }
+
+    PrintLine("Det ble funnet " + Decimal(Round1(player.GoldFound)) + " kilo gull. " +
+              "Da fikk du " + Decimal(Round1(player.GoldFound * 150)) + " kreditter");
+    player.Credits += player.GoldFound * 150;
+    PrintLine("Det ble funnet " + Decimal(Round1(player.Water)) + " liter vann. ");
+    PrintLine("Det ble funnet " + Decimal(Round1(player.MineralsFound)) + " kilo mineraler. " +
+              "Da fikk du " + Decimal(Round1(player.MineralsFound * 45)) + " kreditter");
+
+    Amount = (player.Workers + jedi) * 1.9 * player.Restaurants;
+    if (Amount > 0) {
+        PrintLine("Resturangene gav deg " + WholeText(RoundToWhole(Amount)) + " kreditter");
+        player.Credits += Amount;
+    }
+    Amount = player.Workers * 5;
+    PrintLine("Du betalte til arbeiderene " + Decimal(Amount) + " kreditter");
+    player.Credits -= Amount;
+    Amount = static_cast<double>(player.Jedi * 10);
+    PrintLine("Du betalte til jediene " + Decimal(Amount) + " kreditter");
+    player.Credits -= Amount;
+
+    if (player.NewWorkers > 0 && HasRoom()) {
+        player.Workers += newWorkers;
+    }
+    if (player.Quitters > 0) {
+        player.Workers -= player.Quitters;
+    }
+
+    if (player.Workers <= 0) {
+        Bankrupt(CurrentPlayer);
+        return false;
+    }
+    player.Credits += player.MineralsFound * 45;
+    return true;
+}
+
+}  // namespace selvarn

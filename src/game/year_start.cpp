@@ -1,0 +1,82 @@
+// The start of a turn: the turn passes on, meteorites strike, the year's prices are drawn, and the
+// report, the market table and the trade menu are shown.
+#include "game.h"
+#include "numbers.h"
+#include "text.h"
+
+namespace selvarn {
+
+void Game::HandleYearStart(bool endre) {
+    console_.setMapButtonEnabled(true);
+    if (endre) {
+        StartNewTurn();
+    }
+    ShowMarket();
+    Phase = PhaseTrade;
+}
+
+void Game::StartNewTurn() {
+    ++CurrentPlayer;
+    if (CurrentPlayer > PlayerCount) {
+        CurrentPlayer = 1;
+        ++Year;
+    }
+    random_.reseed();
+    Player& player = Current();
+    GreenhousesNeeded = player.Workers * 0.5;
+
+    // Meteorites: each laser shields a tenth of the greenhouses, yet at least one is lost while
+    // there are any.
+    const double g = player.Greenhouses;
+    const double lasers = static_cast<double>(player.Lasers);
+    std::int64_t destroyed = RoundToWhole(g - double{random_.next()} * (g - 1) - lasers * (g / 10));
+    if (destroyed < 2) {
+        destroyed = 1 + RoundToWhole(double{random_.next()});
+    }
+    if (g - static_cast<double>(destroyed) < 0) {
+        destroyed = RoundToWhole(g);
+    }
+    DestroyedGreenhouses = destroyed;
+
+    FuelPrice = Round1(17 - double{random_.next()} * 7);
+    GreenhousePrice = Round1(FuelPrice * 1.5);
+    WaterPrice = Round1(1 + double{random_.next()} * 1) * 2;
+    player.Greenhouses = g - static_cast<double>(destroyed);
+}
+
+void Game::ShowMarket() {
+    const Player& player = Current();
+    PrintLine("");
+    PrintLine("");
+    PrintLine(Header());
+    PrintLine("");
+    PrintLine("År " + WholeText(Year));
+    PrintLine("Arbeiderene trenger minst " + WholeText(RoundToWhole(GreenhousesNeeded)) +
+              " drivhus");
+    if (DestroyedGreenhouses != 0) {
+        PrintLine(WholeText(DestroyedGreenhouses) + " drivhus ble ødelagt av meteoritter");
+    }
+    PrintLine("Drivstoff kurs: " + Decimal(FuelPrice));
+    PrintLine("");
+    PrintLine("");
+
+    constexpr std::int16_t kWidth = 12;
+    const std::string sep(1, ColumnSeparator);
+    PrintLine(FormatColumns("Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep +
+                                "Penger",
+                            kWidth));
+    PrintLine(FormatColumns("Antall" + sep + "Drivhus" + sep + "vann" + sep + "vann", kWidth));
+    PrintLine(FormatColumns(WholeText(RoundToWhole(player.Greenhouses)) + sep +
+                                WholeText(RoundToWhole(GreenhousePrice)) + sep +
+                                WholeText(RoundToWhole(WaterPrice)) + sep +
+                                WholeText(RoundToWhole(player.Water)) + sep +
+                                WholeText(RoundToWhole(player.Credits)),
+                            kWidth));
+    PrintLine(FormatColumns("Kredritter" + sep + "Kredritter" + sep + "Liter" + sep + "Liter" +
+                                sep + "Kredritter",
+                            kWidth));
+    PrintLine("");
+    PrintLine("1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
+}
+
+}  // namespace selvarn
