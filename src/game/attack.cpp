@@ -14,8 +14,7 @@ void Game::ListOtherBases() {
 
 void Game::StartAttack() {
     PrintLine("Dette vil også koste deg kr. 10 pr. jedi for våpen, dvs " +
-              WholeText(Current().Jedi * 10) +
-              " kreditter. Vil du virkelig angrpe? (J eller N)");
+              WholeText(Current().Jedi * 10) + " kreditter. Vil du virkelig angrpe? (J eller N)");
     Phase = PhaseConfirmAttack;
 }
 
@@ -88,6 +87,8 @@ void Game::HandleAttackTarget(std::string_view text) {
     PrintLine("(Press Enter)");
 }
 
-void Game::HandleAfterAttack() { BackToMenu(); }
+void Game::HandleAfterAttack() {
+    BackToMenu();
+}
 
 }  // namespace selvarn

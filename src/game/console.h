@@ -10,7 +10,7 @@ namespace selvarn {
 // Everything the rules may do to the screen. A window implements it with widgets; the replay
 // runner writes a transcript; tests record the calls.
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     // Appends one line to the log: the line break goes before the text.
@@ -29,7 +29,7 @@ public:
 
 // Uniform single-precision random numbers in [0, 1).
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
 
     // The next uniform value, strictly below 1.
@@ -41,7 +41,7 @@ public:
 // The built-in generator: a 64-bit SplitMix stream whose top 24 bits make the float, so every
 // value is a multiple of 2^-24 below 1 and the sequence for a seed is the same on every machine.
 class SplitMixRandom final : public RandomSource {
-public:
+  public:
     // Seeded from the clock.
     SplitMixRandom();
     // Seeded with a fixed value; with fixedSeed set, reseed() keeps the sequence going instead
@@ -51,7 +51,7 @@ public:
     float next() override;
     void reseed() override;
 
-private:
+  private:
     std::uint64_t state_;
     bool fixedSeed_;
 };

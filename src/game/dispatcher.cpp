@@ -64,7 +64,9 @@ void Game::EndOfTurn() {
     OK("", true);
 }
 
-std::string Game::Decimal(double value) const { return DecimalText(value, DecimalSeparator); }
+std::string Game::Decimal(double value) const {
+    return DecimalText(value, DecimalSeparator);
+}
 
 std::string Game::Header() const {
     const Player& player = Players[CurrentPlayer];

@@ -54,7 +54,7 @@ enum : std::int16_t {
 };
 
 class Game {
-public:
+  public:
     Game(Console& console, RandomSource& random);
 
     // The globals, in their declaration order. Players holds index 0 unused, so Players[i] is
@@ -123,7 +123,7 @@ public:
     // Writes one line to the log.
     void PrintLine(std::string_view text) { console_.printLine(text); }
 
-private:
+  private:
     // Phase handlers, one per area of the rules.
     void HandlePlayerCount(std::string_view text);
     void HandleNames(std::string_view text);

@@ -12,8 +12,12 @@ namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
 
-bool IsBlank(char c) { return c == ' '; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Skips blanks from position i on.
 std::size_t SkipBlanks(std::string_view text, std::size_t i) {
@@ -121,8 +125,7 @@ double NumericValue(std::string_view text) {
 
     // The exponent: E or D, an optional sign and digits; a letter without digits is ignored.
     std::int64_t exponent = 0;
-    if (i < text.size() &&
-        (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
         std::size_t j = SkipBlanks(text, i + 1);
         bool expNegative = false;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
@@ -217,7 +220,9 @@ std::optional<std::int16_t> RoundToInt16(double value) {
     return static_cast<std::int16_t>(rounded);
 }
 
-double Round1(double value) { return RoundHalfEven(value * 10) / 10; }
+double Round1(double value) {
+    return RoundHalfEven(value * 10) / 10;
+}
 
 std::string WholeText(std::int64_t value) {
     std::array<char, 24> buffer{};

@@ -6,18 +6,17 @@ namespace selvarn {
 namespace {
 
 struct Step {
-    double workers;       // at least
+    double workers;            // at least
     std::int16_t restaurants;  // more than
-    double drillTowers;   // more than (at least, for the first step)
-    double credits;       // at least
+    double drillTowers;        // more than (at least, for the first step)
+    double credits;            // at least
 };
 
 // One step per rank, from rank 1 to rank 13.
 constexpr Step kLadder[13] = {
-    {50, 1, 2, 0},     {100, 2, 2, 0},    {150, 2, 2, 0},     {205, 2, 3, 0},
-    {350, 2, 3, 0},    {400, 2, 4, 0},    {550, 3, 4, 0},     {600, 3, 5, 0},
-    {675, 3, 5, 0},    {780, 3, 6, 0},    {850, 3, 6, 1000},  {928, 3, 6, 3000},
-    {1000, 3, 7, 10000},
+    {50, 1, 2, 0},     {100, 2, 2, 0},    {150, 2, 2, 0},      {205, 2, 3, 0}, {350, 2, 3, 0},
+    {400, 2, 4, 0},    {550, 3, 4, 0},    {600, 3, 5, 0},      {675, 3, 5, 0}, {780, 3, 6, 0},
+    {850, 3, 6, 1000}, {928, 3, 6, 3000}, {1000, 3, 7, 10000},
 };
 
 }  // namespace

@@ -81,8 +81,8 @@ bool Game::YearEndProduction() {
     player.MineralsFound =
         player.DrillTowers * (1.5 + double{random_.next()} * 1.2) * 1.4 / 3 * land +
         player.Workers / 15;
-    player.Water = player.Workers * player.DrillTowers -
-                   double{random_.next()} * (player.Workers / 40) / 10;
+    player.Water =
+        player.Workers * player.DrillTowers - double{random_.next()} * (player.Workers / 40) / 10;
     player.NewWorkers = RoundToWhole(NewWorkerCount());
     player.Quitters = QuitterCount();
 

@@ -62,9 +62,8 @@ void Game::ShowMarket() {
 
     constexpr std::int16_t kWidth = 12;
     const std::string sep(1, ColumnSeparator);
-    PrintLine(FormatColumns("Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep +
-                                "Penger",
-                            kWidth));
+    PrintLine(FormatColumns(
+        "Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep + "Penger", kWidth));
     PrintLine(FormatColumns("Antall" + sep + "Drivhus" + sep + "vann" + sep + "vann", kWidth));
     PrintLine(FormatColumns(WholeText(RoundToWhole(player.Greenhouses)) + sep +
                                 WholeText(RoundToWhole(GreenhousePrice)) + sep +
@@ -72,9 +71,9 @@ void Game::ShowMarket() {
                                 WholeText(RoundToWhole(player.Water)) + sep +
                                 WholeText(RoundToWhole(player.Credits)),
                             kWidth));
-    PrintLine(FormatColumns("Kredritter" + sep + "Kredritter" + sep + "Liter" + sep + "Liter" +
-                                sep + "Kredritter",
-                            kWidth));
+    PrintLine(FormatColumns(
+        "Kredritter" + sep + "Kredritter" + sep + "Liter" + sep + "Liter" + sep + "Kredritter",
+        kWidth));
     PrintLine("");
     PrintLine("1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
 }

@@ -1,1 +1,82 @@
-int main() { return 0; }
+// selvarn-replay: plays a game headless from entries on standard input and writes the log, or a
+// trace of every console call, to standard output. For regression transcripts, reproducible bug
+// reports and differential testing.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "replay.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: selvarn-replay [--trace] [--dump] [--random FILE | --seed N] "
+    "[--decimal-separator C]\n";
+
+int UsageError(std::string_view why) {
+    std::cerr << "selvarn-replay: " << why << '\n' << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    selvarn::replay::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--dump") {
+            options.dump = true;
+        } else if (arg == "--random" || arg == "--seed" || arg == "--decimal-separator") {
+            if (!hasValue) {
+                return UsageError(std::string(arg) + " needs a value");
+            }
+            const std::string_view value = argv[++i];
+            if (arg == "--random") {
+                if (options.randomFile || options.seed) {
+                    return UsageError("give one of --random and --seed, once");
+                }
+                options.randomFile = std::string(value);
+            } else if (arg == "--seed") {
+                if (options.randomFile || options.seed) {
+                    return UsageError("give one of --random and --seed, once");
+                }
+                const auto seed = selvarn::replay::ParseSeed(value);
+                if (!seed) {
+                    return UsageError("--seed needs a whole number from 0 to 18446744073709551615");
+                }
+                options.seed = seed;
+            } else {
+                if (value.empty()) {
+                    return UsageError("--decimal-separator needs a character");
+                }
+                options.decimalSeparator = std::string(value);
+            }
+        } else {
+            return UsageError("unknown argument " + std::string(arg));
+        }
+    }
+
+    std::optional<std::vector<float>> values;
+    if (options.randomFile) {
+        std::string error;
+        values = selvarn::replay::LoadRandomFile(*options.randomFile, error);
+        if (!values) {
+            return UsageError(error);
+        }
+    }
+
+    std::ios::sync_with_stdio(false);
+    const std::string input = selvarn::replay::ReadAll(std::cin);
+    const int status = selvarn::replay::Run(options, values, input, std::cout);
+    std::cout.flush();
+    if (status == selvarn::replay::kExhausted) {
+        std::cerr << "selvarn-replay: random values exhausted\n";
+    }
+    return status;
+}

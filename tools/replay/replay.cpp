@@ -1,0 +1,232 @@
+// The headless runner: console and random sources for transcripts, and the state dump.
+#include "replay.h"
+
+#include <charconv>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "console.h"
+#include "game.h"
+#include "numbers.h"
+
+namespace selvarn::replay {
+namespace {
+
+// Thrown out of the game when a random file has no values left; caught in Run.
+struct Exhausted {};
+
+class FileRandom final : public RandomSource {
+  public:
+    explicit FileRandom(const std::vector<float>& values) : values_(values) {}
+    float next() override {
+        if (next_ >= values_.size()) {
+            throw Exhausted{};
+        }
+        return values_[next_++];
+    }
+    void reseed() override {}  // the file is the sequence
+
+  private:
+    const std::vector<float>& values_;
+    std::size_t next_ = 0;
+};
+
+// The log as a stream: each line begins with LF, echoes join the last line, a clear is a form
+// feed on a line of its own.
+class StreamConsole final : public Console {
+  public:
+    explicit StreamConsole(std::ostream& out) : out_(out) {}
+    void printLine(std::string_view text) override {
+        out_ << '\n' << text;
+        wrote_ = true;
+    }
+    void echo(std::string_view text) override {
+        out_ << ' ' << text;
+        wrote_ = true;
+    }
+    void clearLog() override {
+        out_ << "\n\f";
+        wrote_ = true;
+    }
+    void beep() override {}
+    void pause(int) override {}
+    void setMapButtonEnabled(bool) override {}
+    bool wrote() const { return wrote_; }
+
+  private:
+    std::ostream& out_;
+    bool wrote_ = false;
+};
+
+// One line per console call.
+class TraceConsole final : public Console {
+  public:
+    explicit TraceConsole(std::ostream& out) : out_(out) {}
+    void printLine(std::string_view text) override { out_ << "P " << text << '\n'; }
+    void echo(std::string_view text) override { out_ << "E " << text << '\n'; }
+    void clearLog() override { out_ << "C\n"; }
+    void beep() override { out_ << "B\n"; }
+    void pause(int ms) override { out_ << "S " << ms << '\n'; }
+    void setMapButtonEnabled(bool enabled) override { out_ << (enabled ? "M 1\n" : "M 0\n"); }
+
+  private:
+    std::ostream& out_;
+};
+
+void Dump(const Game& game, std::ostream& out) {
+    const auto d = [](double value) { return RoundTripText(value); };
+    out << "#state\n";
+    out << "PauseMs " << game.PauseMs << '\n';
+    out << "WorkerDemand " << d(game.WorkerDemand) << '\n';
+    out << "Year " << game.Year << '\n';
+    out << "Thieves " << game.Thieves << '\n';
+    out << "StolenGold " << d(game.StolenGold) << '\n';
+    out << "ThievesCaught " << game.ThievesCaught << '\n';
+    out << "ThiefReward " << game.ThiefReward << '\n';
+    out << "GreenhousePrice " << d(game.GreenhousePrice) << '\n';
+    out << "WaterPrice " << d(game.WaterPrice) << '\n';
+    out << "DestroyedGreenhouses " << game.DestroyedGreenhouses << '\n';
+    out << "FuelPrice " << d(game.FuelPrice) << '\n';
+    out << "GreenhousesNeeded " << d(game.GreenhousesNeeded) << '\n';
+    out << "PlayerCount " << game.PlayerCount << '\n';
+    out << "CurrentPlayer " << game.CurrentPlayer << '\n';
+    out << "Phase " << game.Phase << '\n';
+    out << "NamingPlayer " << game.NamingPlayer << '\n';
+    out << "Amount " << d(game.Amount) << '\n';
+    for (std::size_t i = 1; i < game.Players.size(); ++i) {
+        const Player& p = game.Players[i];
+        const std::string prefix = "Players(" + std::to_string(i) + ").";
+        out << prefix << "Name " << p.Name << '\n';
+        out << prefix << "Credits " << d(p.Credits) << '\n';
+        out << prefix << "DrillTowers " << d(p.DrillTowers) << '\n';
+        out << prefix << "Workers " << d(p.Workers) << '\n';
+        out << prefix << "Greenhouses " << d(p.Greenhouses) << '\n';
+        out << prefix << "Rank " << p.Rank << '\n';
+        out << prefix << "StationModules " << p.StationModules << '\n';
+        out << prefix << "Restaurants " << p.Restaurants << '\n';
+        out << prefix << "Lasers " << p.Lasers << '\n';
+        out << prefix << "SmelterModules " << p.SmelterModules << '\n';
+        out << prefix << "Land " << d(p.Land) << '\n';
+        out << prefix << "NewWorkers " << p.NewWorkers << '\n';
+        out << prefix << "Quitters " << d(p.Quitters) << '\n';
+        out << prefix << "GoldFound " << d(p.GoldFound) << '\n';
+        out << prefix << "MineralsFound " << d(p.MineralsFound) << '\n';
+        out << prefix << "Water " << d(p.Water) << '\n';
+        out << prefix << "Jedi " << p.Jedi << '\n';
+        out << prefix << "Transports " << p.Transports << '\n';
+    }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text) {
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return seed;
+}
+
+std::optional<std::vector<float>> ParseRandomValues(std::string_view text, std::string& error) {
+    std::vector<float> values;
+    std::size_t lineNumber = 0;
+    for (std::string_view line : SplitEntries(text)) {
+        ++lineNumber;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+            line.remove_suffix(1);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        double value = 0;
+        const auto [end, status] = std::from_chars(line.data(), line.data() + line.size(), value);
+        if (status != std::errc{} || end != line.data() + line.size() || !(value >= 0) ||
+            !(value < 1)) {
+            error = "random file line " + std::to_string(lineNumber) +
+                    " is not a decimal number in [0, 1)";
+            return std::nullopt;
+        }
+        values.push_back(static_cast<float>(value));
+    }
+    return values;
+}
+
+std::optional<std::vector<float>> LoadRandomFile(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read random file " + path;
+        return std::nullopt;
+    }
+    return ParseRandomValues(ReadAll(file), error);
+}
+
+std::string ReadAll(std::istream& in) {
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::vector<std::string_view> SplitEntries(std::string_view input) {
+    std::vector<std::string_view> entries;
+    std::size_t start = 0;
+    while (start < input.size()) {
+        std::size_t end = input.find('\n', start);
+        const bool hasEnd = end != std::string_view::npos;
+        if (!hasEnd) {
+            end = input.size();
+        }
+        std::string_view line = input.substr(start, end - start);
+        if (hasEnd && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        entries.push_back(line);
+        start = end + 1;
+    }
+    return entries;
+}
+
+int Run(const Options& options, const std::optional<std::vector<float>>& values,
+        std::string_view input, std::ostream& out) {
+    std::optional<FileRandom> fileRandom;
+    std::optional<SplitMixRandom> builtIn;
+    RandomSource* random = nullptr;
+    if (values) {
+        random = &fileRandom.emplace(*values);
+    } else if (options.seed) {
+        random = &builtIn.emplace(*options.seed, true);
+    } else {
+        random = &builtIn.emplace();
+    }
+
+    StreamConsole stream(out);
+    TraceConsole trace(out);
+    Console& console = options.trace ? static_cast<Console&>(trace) : stream;
+
+    Game game(console, *random);
+    game.DecimalSeparator = options.decimalSeparator;
+    int status = 0;
+    try {
+        game.PauseMs = 500;
+        game.Game_Start();
+        for (const std::string_view entry : SplitEntries(input)) {
+            game.OK(entry, true);
+        }
+    } catch (const Exhausted&) {
+        status = kExhausted;
+    }
+    if (options.dump && status == 0) {
+        if (!options.trace && stream.wrote()) {
+            out << '\n';
+        }
+        Dump(game, out);
+    }
+    return status;
+}
+
+}  // namespace selvarn::replay

@@ -1,0 +1,45 @@
+// The headless runner behind selvarn-replay, as a library so tests can drive it in-process.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selvarn::replay {
+
+inline constexpr int kExhausted = 3;
+
+struct Options {
+    bool trace = false;
+    bool dump = false;
+    std::optional<std::string> randomFile;
+    std::optional<std::uint64_t> seed;
+    std::string decimalSeparator = ".";
+};
+
+// A whole number 0..2^64-1, or nothing.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);
+
+// One value per line, each a decimal number in [0, 1), converted to single precision. Empty
+// lines are skipped. Nothing (with the reason in error) when the file cannot be read or a line
+// is not such a number.
+std::optional<std::vector<float>> LoadRandomFile(const std::string& path, std::string& error);
+
+// Parses the values of a random file's text; nothing (with the reason) on a bad line.
+std::optional<std::vector<float>> ParseRandomValues(std::string_view text, std::string& error);
+
+std::string ReadAll(std::istream& in);
+
+// Splits input into entries: a line ends at LF, a CR just before the LF is dropped, and a last
+// line without LF still counts.
+std::vector<std::string_view> SplitEntries(std::string_view input);
+
+// Plays the entries and writes the output. Returns 0, or kExhausted when the random values ran
+// out (the output written so far is complete up to that point).
+int Run(const Options& options, const std::optional<std::vector<float>>& values,
+        std::string_view input, std::ostream& out);
+
+}  // namespace selvarn::replay
