@@ -1,0 +1,74 @@
+// A scripted hot-seat table for the benchmarks: four players who trade, build, attack and take
+// over the way people do, and a console that throws the game's output away.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "game.h"
+
+namespace selvarn::bench {
+
+// Swallows everything the rules write; only counts it, so the calls cannot be optimised away.
+class NullConsole final : public Console {
+  public:
+    void printLine(std::string_view text) override { bytes_ += text.size() + 2; }
+    void echo(std::string_view text) override { bytes_ += text.size() + 1; }
+    void clearLog() override { ++clears_; }
+    void beep() override {}
+    void pause(int) override {}
+    void setMapButtonEnabled(bool) override {}
+
+    std::size_t bytes() const { return bytes_; }
+
+  private:
+    std::size_t bytes_ = 0;
+    std::size_t clears_ = 0;
+};
+
+enum class Style {
+    // Everything the game offers, attacks and take-overs included.
+    Mixed,
+    // No attacks, no take-overs and no spending into debt, so the game never asks for one of its
+    // fixed pauses (the attack's drums, the take-over's flight, the debt relief); the switchable
+    // pauses are off in the benchmarks anyway.
+    Calm,
+};
+
+// Decides the next entry from what the game shows now, like a player reading the screen.
+class ScriptedPlayer {
+  public:
+    explicit ScriptedPlayer(Style style) : style_(style) {}
+
+    std::string Next(const Game& game);
+
+  private:
+    std::string Trade(const Game& game);
+    std::string Build(const Game& game);
+    std::string OtherBase(const Game& game);
+
+    Style style_;
+    std::uint64_t turn_ = 0;      // turns begun so far, for varying the plans
+    std::int64_t seenYear_ = -1;  // the turn in progress, to notice a new one
+    std::int16_t seenPlayer_ = -1;
+    std::vector<std::int16_t> tradePlan_;  // this turn's trade choices
+    std::size_t tradeStep_ = 0;
+    std::size_t buildStep_ = 0;
+};
+
+// The entries of a game played by ScriptedPlayer against SplitMixRandom(seed): the same entries
+// and the same seed replay the same game.
+std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Style style);
+
+// The entries one per line, as selvarn-replay reads them.
+std::string JoinEntries(const std::vector<std::string>& entries);
+
+// What the process holds now: resident memory and the heap in use, in KiB.
+std::int64_t ResidentKiB();
+std::int64_t HeapInUseKiB();
+
+}  // namespace selvarn::bench
