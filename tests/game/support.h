@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -100,7 +101,57 @@ struct GameFixture : ::testing::Test {
         console.clear();
     }
 
+    // Puts the game at the build menu of the given player, waiting for a choice.
+    void AtBuildMenu(std::int16_t player) {
+        game.CurrentPlayer = player;
+        game.Phase = PhaseBuild;
+        console.clear();
+    }
+
+    // Scripts the three draws of a year start whose meteorites need no second draw (a base with
+    // the starting kit loses 2 greenhouses at 0.5), then fuel and water.
+    void ScriptPlainYearStart(float meteorites = 0.5F, float fuel = 0.5F, float water = 0.5F) {
+        random.push({meteorites, fuel, water});
+    }
+
     Player& P(std::int16_t i) { return game.Players[i]; }
 };
+
+// n blanks, for writing the padded table rows out in full.
+inline std::string Blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
+
+// The calls from index `from` on.
+inline std::vector<std::string> CallsFrom(const RecordingConsole& console, std::size_t from) {
+    if (from >= console.calls.size()) {
+        return {};
+    }
+    return {console.calls.begin() + static_cast<std::ptrdiff_t>(from), console.calls.end()};
+}
+
+// The build menu as it is printed, each line as a trace line "P text".
+inline std::vector<std::string> BuildMenuTrace(const std::string& header, const std::string& base,
+                                               int rows, const std::string& credits) {
+    std::vector<std::string> out = {"P ", "P ", "P " + header, "P Månebase nr. " + base, "P "};
+    const std::vector<std::string> menu = {
+        "1 Resturanger" + Blanks(17) + "100 kreditter." + Blanks(17),
+        "2 Nye boretårn" + Blanks(16) + "200 kreditter." + Blanks(17),
+        "3 Romstasjon (Påbygging)" + Blanks(6) + "300 kreditter." + Blanks(17),
+        "4 Gullsmelteverk (Påbygging)" + Blanks(2) + "400 kreditter." + Blanks(17),
+        "5 Mer lasere" + Blanks(18) + "150 kreditter." + Blanks(17),
+        "6 Mer jedier" + Blanks(18) + "75 kreditter for 5" + Blanks(13),
+        "7 Transport-romskip" + Blanks(11) + "500 kreditter" + Blanks(18),
+        "8 Angrip base" + Blanks(17) + "Alle jedier" + Blanks(20),
+        "9 Mega-take-over" + Blanks(14) + "5 000 kreditter" + Blanks(16),
+    };
+    for (int i = 0; i < rows; ++i) {
+        out.push_back("P " + menu[static_cast<std::size_t>(i)]);
+    }
+    out.emplace_back("P ");
+    out.push_back("P Du har " + credits + " kreditter");
+    out.emplace_back("P Hva vil du gjøre? (0 for neste) ");
+    return out;
+}
 
 }  // namespace selvarn::testing

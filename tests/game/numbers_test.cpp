@@ -1,0 +1,268 @@
+// Reading the numbers players type, rounding, and writing numbers into the log.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "numbers.h"
+
+namespace selvarn {
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+struct ValueCase {
+    std::string text;
+    double expected;
+};
+
+TEST(NumericValueTest, ReadsTheNumberAtTheStartOfAnEntry) {
+    const ValueCase cases[] = {
+        // Plain numbers, signs and fractions.
+        {"", 0},
+        {"0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"+7", 7},
+        {"3.25", 3.25},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"007", 7},
+        {"1.2.3", 1.2},
+        // Exponents: E or D in either case, with or without a sign; a bare letter is ignored.
+        {"1E3", 1000},
+        {"1e3", 1000},
+        {"2D+1", 20},
+        {"2d-1", 0.2},
+        {"1e-2", 0.01},
+        {"1E+2", 100},
+        {"1E", 1},
+        {"1E+", 1},
+        {"5D", 5},
+        {"1Ex", 1},
+        // Blanks before and inside the number are skipped, around the exponent as well.
+        {"   42", 42},
+        {"- 3", -3},
+        {"12 3", 123},
+        {"1 . 5", 1.5},
+        {"1 E 2", 100},
+        {"1E - 2", 0.01},
+        {"2 D + 1", 20},
+        {"4 ", 4},
+        // A tab, a comma or any other character ends the number.
+        {"4\t5", 4},
+        {"\t5", 0},
+        {"1,5", 1},
+        {",5", 0},
+        {"4abc", 4},
+        {"3J", 3},
+        // Hexadecimal and octal, either case, as the plain value of their digits.
+        {"&HFFFF", 65535},
+        {"&hff", 255},
+        {"&H1F,2", 31},
+        {"&O17", 15},
+        {"&o777", 511},
+        {"  &H10", 16},
+        {"&H", 0},
+        {"&O8", 0},
+        {"&HG", 0},
+        {"&", 0},
+        {"&X12", 0},
+        {"-&H10", 0},
+        {"+&H10", 0},
+        // No number at the start.
+        {"abc", 0},
+        {"J", 0},
+        {"-", 0},
+        {".", 0},
+        {"e5", 0},
+        {"D2", 0},
+        // Only ASCII digits count: Arabic-Indic three and a full-width five are letters here.
+        {"\xD9\xA3", 0},
+        {"\xEF\xBC\x95", 0},
+        {"7\xD9\xA3", 7},
+        // Out of a double's range.
+        {"1E308", 1e308},
+        {"1E999", kLargest},
+        {"-1E999", -kLargest},
+        {"1D400", kLargest},
+        {"1E99999999999999999999", kLargest},
+        {"-2.5E99999999999999999999", -kLargest},
+        {"1E-999", 0},
+        {"-1E-999", 0},
+        {"1E-99999999999999999999", 0},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE("entry \"" + c.text + "\"");
+        EXPECT_EQ(NumericValue(c.text), c.expected);
+    }
+}
+
+TEST(NumericValueTest, ThousandsOfDigitsStayFiniteAndKeepTheirMagnitude) {
+    EXPECT_EQ(NumericValue("1" + std::string(2000, '0')), kLargest);
+    EXPECT_EQ(NumericValue("-" + std::string(3000, '9')), -kLargest);
+    EXPECT_EQ(NumericValue(std::string(5000, '0') + "5"), 5);
+    EXPECT_EQ(NumericValue("0." + std::string(5000, '3')), 1.0 / 3.0);
+    EXPECT_EQ(NumericValue("0." + std::string(1000, '0') + "1"), 0);
+    EXPECT_EQ(NumericValue("1" + std::string(300, '0') + ".5"), 1e300);
+    EXPECT_EQ(NumericValue(std::string(2000, '0') + "1E-2"), 0.01);
+    // Many digits before a huge negative exponent still give a sensible magnitude.
+    EXPECT_EQ(NumericValue("1" + std::string(1000, '0') + "E-1000"), 1);
+}
+
+TEST(NumericValueTest, LongHexadecimalNumbersStayFinite) {
+    const double value = NumericValue("&H" + std::string(1000, 'F'));
+    EXPECT_TRUE(std::isfinite(value));
+    EXPECT_GT(value, 1e300);
+    const double octal = NumericValue("&O" + std::string(2000, '7'));
+    EXPECT_TRUE(std::isfinite(octal));
+    EXPECT_GT(octal, 1e300);
+}
+
+TEST(RoundingTest, HalvesGoToTheEvenNeighbour) {
+    const ValueCase cases[] = {
+        {"2.5", 2},
+        {"3.5", 4},
+        {"-2.5", -2},
+        {"-3.5", -4},
+        {"0.5", 0},
+        {"1.5", 2},
+        {"-0.5", 0},
+        {"2.4999", 2},
+        {"2.5001", 3},
+        {"-2.5001", -3},
+        {"0", 0},
+        {"7", 7},
+        {"14.5", 14},
+        {"15.5", 16},
+        {"-1.2", -1},
+        {"22.5", 22},
+        {"23.5", 24},
+        {"30.5", 30},
+        {"31.5", 32},
+        {"100.5", 100},
+        {"101.5", 102},
+        {"5.5", 6},
+        {"6.5", 6},
+        {"1E15", 1e15},
+        {"4503599627370495.5", 4503599627370496},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE("value " + c.text);
+        EXPECT_EQ(RoundHalfEven(NumericValue(c.text)), c.expected);
+    }
+}
+
+TEST(RoundingTest, WholeNumbersBeyondSixteenAndThirtyTwoBitsDoNotWrap) {
+    EXPECT_EQ(RoundToWhole(2.5), 2);
+    EXPECT_EQ(RoundToWhole(-3.5), -4);
+    EXPECT_EQ(RoundToWhole(40000.5), 40000);
+    EXPECT_EQ(RoundToWhole(-40001.5), -40002);
+    EXPECT_EQ(RoundToWhole(3000000000.5), 3000000000);
+    EXPECT_EQ(RoundToWhole(-5e12), -5000000000000);
+}
+
+TEST(RoundingTest, SixteenBitCountsRefuseWhatLiesOutsideTheRange) {
+    struct Case {
+        double value;
+        bool accepted;
+        std::int16_t expected;
+    };
+    const Case cases[] = {
+        {0, true, 0},
+        {2.5, true, 2},
+        {3.5, true, 4},
+        {32767, true, 32767},
+        {32767.4, true, 32767},
+        {32767.5, false, 0},  // rounds to 32768
+        {32768, false, 0},
+        {-32768, true, -32768},
+        {-32768.5, true, -32768},  // rounds to the even -32768
+        {-32768.6, false, 0},
+        {-32769, false, 0},
+        {1e10, false, 0},
+        {kLargest, false, 0},
+        {-kLargest, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("value " + std::to_string(c.value));
+        const auto rounded = RoundToInt16(c.value);
+        ASSERT_EQ(rounded.has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(*rounded, c.expected);
+        }
+    }
+}
+
+TEST(RoundingTest, OneDecimalRoundsTheHalfToEven) {
+    EXPECT_EQ(Round1(2.25), 2.2);
+    EXPECT_EQ(Round1(2.75), 2.8);
+    EXPECT_EQ(Round1(13.7), 13.7);
+    EXPECT_EQ(Round1(-0.25), -0.2);
+    EXPECT_EQ(Round1(20.25), 20.2);  // a fuel price of 13.5 times 1.5
+    EXPECT_EQ(Round1(25.5), 25.5);
+    EXPECT_EQ(Round1(13.46), 13.5);
+    EXPECT_EQ(Round1(0), 0);
+}
+
+TEST(NumberTextTest, WholeNumbersHaveNoLeadingBlank) {
+    EXPECT_EQ(WholeText(0), "0");
+    EXPECT_EQ(WholeText(7), "7");
+    EXPECT_EQ(WholeText(-5), "-5");
+    EXPECT_EQ(WholeText(32767), "32767");
+    EXPECT_EQ(WholeText(-32768), "-32768");
+    EXPECT_EQ(WholeText(3000000000), "3000000000");
+    EXPECT_EQ(WholeText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+TEST(NumberTextTest, DecimalTextIsTheShortestFormWithFifteenDigits) {
+    struct Case {
+        double value;
+        const char* separator;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1e15, ".", "1E+15"},
+        {1e-5, ".", "1E-05"},
+        {0.0001, ".", "0.0001"},
+        {123456789012345, ".", "123456789012345"},
+        {1234567890123456, ".", "1.23456789012346E+15"},
+        {6.38725, ".", "6.38725"},
+        {6.38725, ",", "6,38725"},
+        {12.5, ",", "12,5"},
+        {-12.5, ".", "-12.5"},
+        {-150.5, ",", "-150,5"},
+        {30, ",", "30"},
+        {0, ".", "0"},
+        {-0.0, ".", "0"},
+        {-0.0, ",", "0"},
+        {0.1 + 0.2, ".", "0.3"},
+        {1.0 / 3.0, ".", "0.333333333333333"},
+        {2.0 / 3.0, ",", "0,666666666666667"},
+        {-1e-20, ".", "-1E-20"},
+        {1e100, ",", "1E+100"},
+        {1.5e-7, ",", "1,5E-07"},
+        {3.193625, ".", "3.193625"},
+        {kLargest, ".", "1.79769313486232E+308"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("expecting " + c.expected);
+        EXPECT_EQ(DecimalText(c.value, c.separator), c.expected);
+    }
+}
+
+TEST(NumberTextTest, WholeNumberRangeTestForTargets) {
+    EXPECT_TRUE(IsWholeInRange(1, 1, 6));
+    EXPECT_TRUE(IsWholeInRange(6, 1, 6));
+    EXPECT_FALSE(IsWholeInRange(0, 1, 6));
+    EXPECT_FALSE(IsWholeInRange(7, 1, 6));
+    EXPECT_FALSE(IsWholeInRange(1.5, 1, 6));
+    EXPECT_FALSE(IsWholeInRange(5.999999, 1, 6));
+    EXPECT_FALSE(IsWholeInRange(-1, 1, 6));
+    EXPECT_FALSE(IsWholeInRange(kLargest, 1, 6));
+}
+
+}  // namespace
+}  // namespace selvarn

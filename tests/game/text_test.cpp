@@ -1,0 +1,116 @@
+// The rank titles and the column formatter of the market table and the build menu.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "text.h"
+
+namespace selvarn {
+namespace {
+
+std::string Blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
+
+// Characters, not bytes, of a UTF-8 text.
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(RankTitleTest, EveryRankHasItsTitle) {
+    const char* const titles[] = {
+        "Prospectors",
+        "Small Team",
+        "Large Team",
+        "Small Company",
+        "Medium Company",
+        "Large Company",
+        "Small Conglomeration",
+        "Medium Conglomeration",
+        "Large Conglomeration",
+        "XXXL Conglomeration",
+        "Owner of Half the Moon",
+        "Owner of 3/4 of the Moon",
+        "Boss of All Mining on the Moon",
+        "Ruler of the Universe!!!!",
+    };
+    for (int rank = 1; rank <= 14; ++rank) {
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        EXPECT_EQ(RankTitle(rank), titles[rank - 1]);
+    }
+}
+
+TEST(RankTitleTest, RanksOffTheLadderAreMocked) {
+    for (const std::int64_t rank : {0, 15, -1, -32768, 32767}) {
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        EXPECT_EQ(RankTitle(rank), "Idiot! Det går ikke!");
+    }
+}
+
+TEST(FormatColumnsTest, PadsEachFieldToTheWidthAndTheLastOneBlankMore) {
+    const std::string sep(1, ColumnSeparator);
+    struct Case {
+        std::string name;
+        std::string text;
+        std::int16_t width;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty row", "", 12, ""},
+        {"market header",
+         "Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep + "Penger", 12,
+         "Drivhus" + Blanks(5) + "Pris pr" + Blanks(5) + "Pris av" + Blanks(5) + "Antall" +
+             Blanks(6) + "Penger" + Blanks(7)},
+        {"build row", "1 Resturanger" + sep + "100 kreditter.", 30,
+         "1 Resturanger" + Blanks(17) + "100 kreditter." + Blanks(17)},
+        {"one character", "x", 5, "x" + Blanks(5)},
+        {"long first field", "abcdefgh" + sep + "x", 5, "abcdefghx" + Blanks(5)},
+        {"last field of width plus one", "a" + sep + "abcdef", 5, "a" + Blanks(4) + "abcdef"},
+        {"last field longer", "a" + sep + "abcdefgh", 5, "a" + Blanks(4) + "abcdefgh"},
+        {"field of exactly the width", "abcde" + sep + "x", 5, "abcdex" + Blanks(5)},
+        {"negative width", "ab" + sep + "cd" + sep + "e", -3, "abcde"},
+        {"negative width keeps a final separator", "ab" + sep, -1, "ab" + sep},
+        {"zero width", "ab" + sep + "c", 0, "abc"},
+        {"final separator", "ab" + sep, 5, "ab" + sep + Blanks(3)},
+        {"final separator after a field", "a" + sep + "bc" + sep, 4,
+         "a" + Blanks(3) + "bc" + sep + Blanks(2)},
+        {"separator alone", sep, 3, sep + Blanks(3)},
+        {"empty first field", sep + "a", 3, Blanks(3) + "a" + Blanks(3)},
+        {"empty middle field", "a" + sep + sep + "b", 2,
+         "a" + Blanks(1) + Blanks(2) + "b" + Blanks(2)},
+        {"two final separators", "a" + sep + sep, 3, "a" + Blanks(2) + sep + Blanks(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatColumns(c.text, c.width), c.expected);
+    }
+}
+
+TEST(FormatColumnsTest, TheWorkedRowsAreSixtyOneCharactersLong) {
+    const std::string sep(1, ColumnSeparator);
+    EXPECT_EQ(
+        CharacterCount(FormatColumns(
+            "Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep + "Penger", 12)),
+        61U);
+    EXPECT_EQ(CharacterCount(FormatColumns("1 Resturanger" + sep + "100 kreditter.", 30)), 61U);
+}
+
+TEST(FormatColumnsTest, LettersOutsideAsciiCountAsOneCharacterEach) {
+    const std::string sep(1, ColumnSeparator);
+    // "2 Nye boretårn" is 14 characters (15 bytes): 16 blanks fill it to 30.
+    EXPECT_EQ(FormatColumns("2 Nye boretårn" + sep + "200 kreditter.", 30),
+              "2 Nye boretårn" + Blanks(16) + "200 kreditter." + Blanks(17));
+    // A last field ending in a letter of two bytes.
+    EXPECT_EQ(FormatColumns("a" + sep + "bå", 4), "a" + Blanks(3) + "bå" + Blanks(3));
+    EXPECT_EQ(FormatColumns("Månebase", 10), "Månebase" + Blanks(3));
+}
+
+}  // namespace
+}  // namespace selvarn
