@@ -1,0 +1,704 @@
+// The window: layout, the input line, the status panel, the menus and the pauses.
+#include "form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "printers.h"
+
+namespace selvarn {
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Greeting =
+    QStringLiteral("\r\nVelkommen til Selvarn v.1.0\r\n\r\nHvor mangen spillere? (2-6)");
+
+QString Shown(QString text) {
+    text.replace(CrLf, QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// Processes events until the condition holds or a second has passed.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
+
+// A window whose colour dialog answers from a script (nullopt: cancelled) and which counts its
+// error messages instead of showing them.
+class ScriptedForm : public Form1 {
+  public:
+    ScriptedForm() : Form1(std::make_unique<SplitMixRandom>(7)) {}
+    std::deque<std::optional<QString>> answers;
+    int errors = 0;
+
+  protected:
+    QString askColourIndex() override {
+        const std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer.value_or(QString());
+    }
+    void showColourError() override { ++errors; }
+};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form.setSleepFunction([this](int ms) {
+            pauses.push_back(ms);
+            shownDuringPause.push_back(form.Text1->document()->toPlainText());
+            textDuringPause.push_back(form.logText());
+        });
+        form.setBeepFunction([this] { ++beeps; });
+        form.Form_Load();
+    }
+
+    void type(const QString& text, Qt::Key key = Qt::Key_Return,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClicks(form.Text2, text);
+        QTest::keyClick(form.Text2, key, modifiers);
+    }
+
+    // Two players, their names and the Enter after the instructions: player 1 at the trade menu.
+    void playOpening() {
+        for (const char* entry : {"2", "Ada", "Bo", ""}) {
+            type(QString::fromUtf8(entry));
+        }
+        ASSERT_EQ(form.game().Phase, PhaseTrade);
+        ASSERT_EQ(form.game().CurrentPlayer, 1);
+        ASSERT_TRUE(form.Command1->isEnabled());
+    }
+
+    QStringList logLines() const { return form.logText().split(CrLf); }
+
+    void expectDocumentShowsLog() {
+        EXPECT_EQ(form.Text1->document()->toPlainText(), Shown(form.logText()));
+        EXPECT_TRUE(form.Text1->textCursor().atEnd());
+    }
+
+    ScriptedForm form;
+    std::vector<int> pauses;
+    std::vector<QString> shownDuringPause;
+    std::vector<QString> textDuringPause;
+    int beeps = 0;
+};
+
+// --- Start-up and the window's properties
+// ----------------------------------------------------------
+
+TEST_F(WindowTest, StartsWithTheGreetingAndTheFocusInTheInputLine) {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Selvarn v. 1.0"));
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_EQ(form.game().PauseMs, 500);
+    EXPECT_EQ(form.logText(), Greeting);
+    expectDocumentShowsLog();
+    EXPECT_EQ(form.focusWidget(), form.Text2);
+    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_TRUE(form.Label1->isHidden() == false && form.Text1->isVisible());
+    EXPECT_TRUE(form.Text2->text().isEmpty());
+}
+
+TEST_F(WindowTest, ScalesOnlyThroughDeviceIndependentPixels) {
+    // With QT_SCALE_FACTOR set, every size in these tests is still the 96 dpi one.
+    const double factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                              ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                              : 1.0;
+    EXPECT_DOUBLE_EQ(form.devicePixelRatioF(), factor);
+    EXPECT_EQ(form.Command1->size(), QSize(57, 28));
+}
+
+TEST_F(WindowTest, ControlsHaveTheirLook) {
+    for (QWidget* w : {static_cast<QWidget*>(form.Text1), static_cast<QWidget*>(form.Text2),
+                       static_cast<QWidget*>(form.Label1)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(w->font().family(), QStringLiteral("Courier New"));
+        EXPECT_EQ(w->font().pointSize(), 12);
+    }
+    EXPECT_NE(form.Command1->font().family(), QStringLiteral("Courier New"));
+    for (QWidget* w : {static_cast<QWidget*>(form.Text1), static_cast<QWidget*>(form.Text2)}) {
+        EXPECT_EQ(w->palette().color(QPalette::Base), QColor(255, 255, 255));
+        EXPECT_EQ(w->palette().color(QPalette::Text), QColor(0, 0, 0));
+    }
+    EXPECT_TRUE(form.Text1->isReadOnly());
+    EXPECT_EQ(form.Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(form.Text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_FALSE(form.Label1->autoFillBackground());
+    EXPECT_EQ(form.Label1->frameShape(), QFrame::Box);
+    EXPECT_EQ(form.Label1->lineWidth(), 1);
+    EXPECT_EQ(form.Label1->focusPolicy(), Qt::NoFocus);
+    // The panel lies beneath the other three controls.
+    const QObjectList stack = form.Client->children();
+    EXPECT_EQ(stack.indexOf(form.Label1), 0);
+}
+
+TEST_F(WindowTest, TabOrderIsLogButtonInputLine) {
+    form.Command1->setEnabled(true);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Text1->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form.Text1; }));
+    QTest::keyClick(form.Text1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Command1);
+    QTest::keyClick(form.Command1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Text2);
+}
+
+TEST_F(WindowTest, MenusAreInPlace) {
+    const QList<QAction*> bar = form.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Fil"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("&Rediger"));
+    struct Item {
+        QMenu* menu;
+        std::vector<const char*> captions;  // "" is a separator
+    };
+    for (const Item& item :
+         {Item{form.mnuFile, {"&Ny", "", "&Avslutt"}},
+          Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}}}) {
+        const QList<QAction*> actions = item.menu->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(item.captions.size()));
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const QString caption = QString::fromUtf8(item.captions[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(actions[i]->isSeparator(), caption.isEmpty());
+            EXPECT_EQ(actions[i]->text(), caption);
+            EXPECT_TRUE(actions[i]->shortcut().isEmpty());
+        }
+    }
+    EXPECT_TRUE(form.mnuStopp->isCheckable());
+    EXPECT_TRUE(form.mnuStopp->isChecked());
+}
+
+// --- Layout
+// ----------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, OpensWithTheClientAreaOf640x480) {
+    EXPECT_EQ(form.Client->size(), QSize(640, 480));
+    EXPECT_EQ(form.Text1->geometry(), QRect(0, 0, 638, 452));
+    EXPECT_EQ(form.Text2->geometry(), QRect(0, 451, 583, 28));
+    EXPECT_EQ(form.Command1->geometry(), QRect(583, 452, 57, 28));
+}
+
+TEST_F(WindowTest, ResizingTheWindowLaysOutAgain) {
+    form.resize(form.size() + QSize(160, 120));
+    ASSERT_TRUE(WaitFor([&] { return form.Client->size() == QSize(800, 600); }));
+    EXPECT_EQ(form.Text1->geometry(), QRect(0, 0, 798, 572));
+    EXPECT_EQ(form.Text2->geometry(), QRect(0, 571, 743, 28));
+    EXPECT_EQ(form.Command1->geometry(), QRect(743, 572, 57, 28));
+}
+
+struct LayoutCase {
+    const char* name;
+    QSize client;
+    QRect log, input, button;
+};
+
+SELVARN_PRINT_CASE_NAME(LayoutCase)
+
+class LayoutTest : public WindowTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutTest, FollowsTheClientArea) {
+    const LayoutCase& c = GetParam();
+    form.Client->resize(c.client);
+    EXPECT_EQ(form.Text1->geometry(), c.log);
+    EXPECT_EQ(form.Text2->geometry(), c.input);
+    EXPECT_EQ(form.Command1->geometry(), c.button);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LayoutTest,
+    ::testing::Values(
+        LayoutCase{"Initial", {640, 480}, {0, 0, 638, 452}, {0, 451, 583, 28}, {583, 452, 57, 28}},
+        LayoutCase{"Wide", {1000, 300}, {0, 0, 998, 272}, {0, 271, 943, 28}, {943, 272, 57, 28}},
+        LayoutCase{"ExactlyTheButton", {57, 28}, {0, 0, 55, 0}, {0, -1, 0, 28}, {0, 0, 57, 28}},
+        // Smaller than the bottom row: every size stays at 0 or above.
+        LayoutCase{"SmallerThanTheRow", {40, 20}, {0, 0, 38, 0}, {0, -1, 0, 28}, {0, 0, 57, 28}},
+        LayoutCase{"OnePixel", {1, 1}, {0, 0, 0, 0}, {0, -1, 0, 28}, {0, 0, 57, 28}},
+        LayoutCase{
+            "OneAboveTheInputLine", {100, 29}, {0, 0, 98, 1}, {0, 0, 43, 28}, {43, 1, 57, 28}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& c) { return std::string(c.param.name); });
+
+TEST_F(WindowTest, ZeroWidthOrHeightChangesNothing) {
+    for (const QSize size : {QSize(0, 300), QSize(300, 0), QSize(0, 0)}) {
+        form.Client->resize(700, 500);
+        const QRect log = form.Text1->geometry();
+        const QRect input = form.Text2->geometry();
+        const QRect button = form.Command1->geometry();
+        form.Client->resize(size);
+        EXPECT_EQ(form.Text1->geometry(), log);
+        EXPECT_EQ(form.Text2->geometry(), input);
+        EXPECT_EQ(form.Command1->geometry(), button);
+    }
+}
+
+// --- The input line
+// --------------------------------------------------------------------------------
+
+struct EnterCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+SELVARN_PRINT_CASE_NAME(EnterCase)
+
+class EnterKeyTest : public WindowTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, HandsTheLineToTheGameBehindItsPrompt) {
+    type(QStringLiteral("3"), GetParam().key, GetParam().modifiers);
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Hvor mangen spillere? (2-6) 3"));
+    EXPECT_EQ(lines.back(), QStringLiteral("Hva er ditt navn, spiller 1?"));
+    EXPECT_EQ(form.game().PlayerCount, 3);
+    EXPECT_TRUE(form.Text2->text().isEmpty());
+    expectDocumentShowsLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EnterKeyTest,
+    ::testing::Values(EnterCase{"Return", Qt::Key_Return, Qt::NoModifier},
+                      EnterCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
+                      EnterCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier},
+                      EnterCase{"CtrlReturn", Qt::Key_Return, Qt::ControlModifier},
+                      EnterCase{"AltEnter", Qt::Key_Enter, Qt::AltModifier}),
+    [](const ::testing::TestParamInfo<EnterCase>& c) { return std::string(c.param.name); });
+
+TEST_F(WindowTest, EmptyEntryStillReachesTheGame) {
+    type(QString());
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Hvor mangen spillere? (2-6) "));
+    EXPECT_EQ(form.game().PlayerCount, 2);
+}
+
+TEST_F(WindowTest, OtherKeysNeverReachTheGame) {
+    QTest::keyClicks(form.Text2, QStringLiteral("4 x"));
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Up, Qt::Key_Home, Qt::Key_F1}) {
+        QTest::keyClick(form.Text2, key);
+    }
+    EXPECT_EQ(form.logText(), Greeting);
+    EXPECT_EQ(form.game().Phase, PhasePlayerCount);
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("4 x"));
+}
+
+TEST_F(WindowTest, NamesKeepTheirBlanksAndLetters) {
+    type(QStringLiteral("2"));
+    type(QStringLiteral("  Åse Ø "));
+    EXPECT_EQ(form.game().Players[1].Name, std::string("  Åse Ø "));
+    EXPECT_TRUE(logLines()[logLines().size() - 2].endsWith(QStringLiteral("spiller 1?   Åse Ø ")));
+}
+
+TEST_F(WindowTest, PauseShowsTheLogFirstAndDoesNotReenter) {
+    playOpening();
+    type(QStringLiteral("0"));  // trade: on to the year end and the build menu
+    ASSERT_EQ(form.game().Phase, PhaseBuild);
+    pauses.clear();
+    shownDuringPause.clear();
+    textDuringPause.clear();
+    const QString before = form.logText();
+    type(QStringLiteral("1"));  // a restaurant: its line, then the switchable pause
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.front(), 500);
+    // During the pause the document already showed everything written before it.
+    EXPECT_EQ(shownDuringPause.front(), Shown(textDuringPause.front()));
+    EXPECT_GT(textDuringPause.front().size(), before.size());
+    // The input line keeps the entry until the game is done with it.
+    expectDocumentShowsLog();
+    EXPECT_TRUE(form.Text2->text().isEmpty());
+}
+
+TEST_F(WindowTest, PauseThroughTheConsoleFlushesAndZeroDoesNotSleep) {
+    form.console().printLine("vent");
+    form.console().pause(0);
+    EXPECT_TRUE(pauses.empty());
+    form.console().pause(2000);
+    ASSERT_EQ(pauses, std::vector<int>{2000});
+    EXPECT_EQ(shownDuringPause.front(), Shown(form.logText()));
+    EXPECT_TRUE(shownDuringPause.front().endsWith(QStringLiteral("\nvent")));
+    form.console().beep();
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(WindowTest, LongGameKeepsTheLogBounded) {
+    playOpening();
+    for (int i = 0; i < 30; ++i) {
+        type(QStringLiteral("0"));  // trade menu: to the build menu
+        type(QStringLiteral("0"));  // build menu: end of turn
+    }
+    EXPECT_LE(form.logText().size(), 7000 + 400);
+    expectDocumentShowsLog();
+}
+
+// --- The status panel
+// ------------------------------------------------------------------------------
+
+struct PanelCase {
+    const char* name;
+    const char* separator;
+    const char* expected;
+};
+
+SELVARN_PRINT_CASE_NAME(PanelCase)
+
+class PanelTest : public WindowTest, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelTest, ShowsTheCurrentPlayer) {
+    playOpening();
+    form.game().DecimalSeparator = GetParam().separator;
+    Player& p = form.game().Players[1];
+    p.Name = "Ada";
+    p.Rank = 3;
+    p.Workers = 10.5;
+    p.DrillTowers = -2.25;
+    p.Greenhouses = 0.1;
+    p.SmelterModules = 2;
+    p.Credits = 12.5;
+    p.Lasers = -3;
+    p.Restaurants = 4;
+    p.StationModules = 5;
+    p.Jedi = 6;
+    p.Transports = 70000;
+    p.Water = -0.5;
+    p.Land = 1e15;
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    const QString expected = QString::fromUtf8(GetParam().expected);
+    EXPECT_EQ(form.statusText(), expected);
+    QString shown = expected;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EXPECT_EQ(form.Label1->text(), shown);
+    const QStringList lines = form.statusText().split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_TRUE(lines[0].isEmpty());
+    EXPECT_TRUE(lines[13].isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, PanelTest,
+                         ::testing::Values(PanelCase{"Point", ".",
+                                                     "\r Spiller:           1"
+                                                     "\r Navn:              Ada, Large Team"
+                                                     "\r Arbeidere:         10.5"
+                                                     "\r Boretårn:          -2.25"
+                                                     "\r Drivhus:           0.1"
+                                                     "\r Gullsmelteverk:    2"
+                                                     "\r Kredritter:        12.5"
+                                                     "\r Lasere:            -3"
+                                                     "\r Resturanger:       4"
+                                                     "\r Romstasjon:        5"
+                                                     "\r Jedier:            6"
+                                                     "\r Transport-romskip: 70000"
+                                                     "\r"
+                                                     "\r Vann:              -0.5"
+                                                     "\r Land:              1E+15"},
+                                           PanelCase{"Comma", ",",
+                                                     "\r Spiller:           1"
+                                                     "\r Navn:              Ada, Large Team"
+                                                     "\r Arbeidere:         10,5"
+                                                     "\r Boretårn:          -2,25"
+                                                     "\r Drivhus:           0,1"
+                                                     "\r Gullsmelteverk:    2"
+                                                     "\r Kredritter:        12,5"
+                                                     "\r Lasere:            -3"
+                                                     "\r Resturanger:       4"
+                                                     "\r Romstasjon:        5"
+                                                     "\r Jedier:            6"
+                                                     "\r Transport-romskip: 70000"
+                                                     "\r"
+                                                     "\r Vann:              -0,5"
+                                                     "\r Land:              1E+15"}),
+                         [](const ::testing::TestParamInfo<PanelCase>& c) {
+                             return std::string(c.param.name);
+                         });
+
+TEST_F(WindowTest, EmptyNameShowsTheCommaDirectly) {
+    for (const char* entry : {"2", "", "Bo", ""}) {
+        type(QString::fromUtf8(entry));
+    }
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    EXPECT_EQ(form.statusText().split(QLatin1Char('\r'))[2],
+              QStringLiteral(" Navn:              , Prospectors"));
+    // The starting kit of player 1.
+    EXPECT_TRUE(form.statusText().startsWith(QStringLiteral("\r Spiller:           1\r")));
+}
+
+TEST_F(WindowTest, MapClickShowsThePanelFarLargerThanTheWindow) {
+    playOpening();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Text"));
+    EXPECT_TRUE(form.Text1->isHidden());
+    EXPECT_TRUE(form.Label1->isVisible());
+    const QRect outer = form.frameGeometry();
+    EXPECT_EQ(form.Label1->geometry(),
+              QRect(0, 0, outer.width() * 15, outer.height() * 15 - 41 - 28));
+    EXPECT_EQ(form.focusWidget(), form.Command1);  // a click leaves the focus on the button
+    // Resizing leaves the panel as it is; the bottom row still follows the layout.
+    const QSize panel = form.Label1->size();
+    form.Client->resize(700, 500);
+    EXPECT_EQ(form.Label1->size(), panel);
+    EXPECT_EQ(form.Command1->geometry(), QRect(643, 472, 57, 28));
+}
+
+TEST_F(WindowTest, TwoClicksBringBackTheLogExactly) {
+    playOpening();
+    form.Text1->verticalScrollBar()->setValue(3);
+    const QString text = form.logText();
+    const QString shown = form.Text1->document()->toPlainText();
+    const int scroll = form.Text1->verticalScrollBar()->value();
+    const int caret = form.Text1->textCursor().position();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
+    EXPECT_TRUE(form.Text1->isVisible());
+    EXPECT_EQ(form.logText(), text);
+    EXPECT_EQ(form.Text1->document()->toPlainText(), shown);
+    EXPECT_EQ(form.Text1->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(form.Text1->textCursor().position(), caret);
+    EXPECT_FALSE(form.statusText().isEmpty());  // the panel keeps its text behind the log
+}
+
+TEST_F(WindowTest, PanelIsBuiltAnewAtEachOpening) {
+    playOpening();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    form.game().Players[1].Credits = 1.75;  // not shown until the panel is opened again
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral(" Kredritter:        200\r")));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral(" Kredritter:        1.75\r")));
+}
+
+TEST_F(WindowTest, EnterWhileThePanelShowsDoesNothing) {
+    playOpening();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    const QString text = form.logText();
+    type(QStringLiteral("0"));
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.logText(), text);
+    EXPECT_EQ(form.game().Phase, PhaseTrade);
+    // Back at the log, the next Enter hands the waiting text to the game.
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    EXPECT_TRUE(form.Text2->text().isEmpty());
+    EXPECT_EQ(form.game().Phase, PhaseBuild);
+    EXPECT_TRUE(form.logText().startsWith(text + QStringLiteral(" 0")));
+}
+
+// --- The menus
+// -------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, NewInTheMiddleOfATurnStartsAgain) {
+    playOpening();
+    type(QStringLiteral("1"));  // buy greenhouses: waiting for the amount
+    ASSERT_EQ(form.game().Phase, PhaseBuyGreenhouses);
+    QTest::keyClicks(form.Text2, QStringLiteral("7"));
+    form.mnuNew->trigger();
+    EXPECT_EQ(form.logText(), Greeting);
+    expectDocumentShowsLog();
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_EQ(form.game().Phase, PhasePlayerCount);
+    EXPECT_EQ(form.game().Year, 2137);
+    EXPECT_EQ(form.focusWidget(), form.Text2);
+    form.Text2->clear();
+    for (const char* entry : {"3", "A", "B", "C", ""}) {
+        type(QString::fromUtf8(entry));
+    }
+    EXPECT_EQ(form.game().PlayerCount, 3);
+    EXPECT_EQ(form.game().CurrentPlayer, 1);
+    EXPECT_EQ(form.game().Year, 2137);
+    EXPECT_TRUE(form.Command1->isEnabled());
+}
+
+TEST_F(WindowTest, NewWhileThePanelShowsBringsBackTheLog) {
+    playOpening();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    ASSERT_TRUE(form.Text1->isHidden());
+    form.mnuNew->trigger();
+    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
+    EXPECT_TRUE(form.Text1->isVisible());
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_EQ(form.logText(), Greeting);
+    expectDocumentShowsLog();
+    type(QStringLiteral("2"));  // the new game can be played
+    EXPECT_EQ(form.game().Phase, PhaseNames);
+}
+
+TEST_F(WindowTest, PauseSwitchTurnsThePausesOffAndOn) {
+    EXPECT_EQ(form.game().PauseMs, 500);
+    form.mnuStopp->trigger();
+    EXPECT_FALSE(form.mnuStopp->isChecked());
+    EXPECT_EQ(form.game().PauseMs, 0);
+    form.mnuStopp->trigger();
+    EXPECT_TRUE(form.mnuStopp->isChecked());
+    EXPECT_EQ(form.game().PauseMs, 500);
+}
+
+TEST_F(WindowTest, ExitClosesTheWindow) {
+    ASSERT_TRUE(form.isVisible());
+    form.mnuExit->trigger();
+    EXPECT_FALSE(form.isVisible());
+}
+
+struct ColourCase {
+    const char* name;
+    std::optional<QString> entry;  // nullopt: the dialog is cancelled
+    int index;                     // -1: the error message, no change
+};
+
+SELVARN_PRINT_CASE_NAME(ColourCase)
+
+class ColourTest : public WindowTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourTest, PicksThePaletteColourOrComplains) {
+    const ColourCase& c = GetParam();
+    struct Menu {
+        QAction* action;
+        QPalette::ColorRole logRole;
+        QPalette::ColorRole panelRole;
+        QColor before;
+    };
+    for (const Menu& m : {Menu{form.mnuBack, QPalette::Base, QPalette::Window, Qt::white},
+                          Menu{form.mnuFont, QPalette::Text, QPalette::WindowText, Qt::black}}) {
+        SCOPED_TRACE(m.action->objectName().toStdString());
+        const QColor panelBefore = form.Label1->palette().color(m.panelRole);
+        const int errorsBefore = form.errors;
+        form.answers = {c.entry};
+        m.action->trigger();
+        EXPECT_TRUE(form.answers.empty());
+        const QColor log = form.Text1->palette().color(m.logRole);
+        const QColor input = form.Text2->palette().color(m.logRole);
+        const QColor panel = form.Label1->palette().color(m.panelRole);
+        if (c.index < 0) {
+            EXPECT_EQ(form.errors, errorsBefore + 1);
+            EXPECT_EQ(log, m.before);
+            EXPECT_EQ(input, m.before);
+            EXPECT_EQ(panel, panelBefore);
+        } else {
+            EXPECT_EQ(form.errors, errorsBefore);
+            EXPECT_EQ(log, Form1::PaletteColour(c.index));
+            EXPECT_EQ(input, log);
+            EXPECT_EQ(panel, log);
+        }
+    }
+    EXPECT_FALSE(form.Label1->autoFillBackground());  // the panel stays transparent
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ColourTest,
+    ::testing::Values(ColourCase{"Zero", QStringLiteral("0"), 0},
+                      ColourCase{"Fifteen", QStringLiteral("15"), 15},
+                      ColourCase{"Seven", QStringLiteral("7"), 7},
+                      ColourCase{"FifteenPointFour", QStringLiteral("15.4"), 15},
+                      ColourCase{"FifteenPointFive", QStringLiteral("15.5"), -1},
+                      ColourCase{"MinusHalf", QStringLiteral("-0.5"), 0},
+                      ColourCase{"MinusOne", QStringLiteral("-1"), -1},
+                      ColourCase{"Empty", QString(), 0}, ColourCase{"Cancelled", std::nullopt, 0},
+                      ColourCase{"NotANumber", QStringLiteral("blå"), 0},
+                      ColourCase{"Blanks", QStringLiteral(" 1 2"), 12},
+                      ColourCase{"Hex", QStringLiteral("&HE"), 14},
+                      ColourCase{"Beyond16Bits", QStringLiteral("99999"), -1}),
+    [](const ::testing::TestParamInfo<ColourCase>& c) { return std::string(c.param.name); });
+
+TEST(Palette, HasTheClassicSixteenColours) {
+    const std::vector<QColor> expected = {
+        {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
+        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
+        {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Form1::PaletteColour(i), expected[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
+// The real modal dialogs, answered by a timer that finds them.
+class RealDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form.setSleepFunction([](int) {});
+        form.setBeepFunction([] {});
+        form.Form_Load();
+    }
+
+    // Calls act with the modal widget of type T as soon as one shows.
+    template <typename T, typename Act>
+    void whenModal(Act act) {
+        auto* timer = new QTimer(&form);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                act(modal);
+            }
+        });
+        timer->start();
+    }
+
+    Form1 form;
+};
+
+TEST_F(RealDialogTest, InputDialogAndErrorBox) {
+    QString label, title, prefilled;
+    whenModal<QInputDialog>([&](QInputDialog* dialog) {
+        label = dialog->labelText();
+        title = dialog->windowTitle();
+        prefilled = dialog->textValue();
+        dialog->setTextValue(QStringLiteral("4"));
+        dialog->accept();
+    });
+    form.mnuBack->trigger();
+    EXPECT_EQ(label, QStringLiteral("Skriv inn farge-indexen (0-15)"));
+    EXPECT_EQ(title, QStringLiteral("Farge"));
+    EXPECT_EQ(prefilled, QStringLiteral("1"));
+    EXPECT_EQ(form.Text1->palette().color(QPalette::Base), QColor(128, 0, 0));
+
+    QString text, boxTitle;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    whenModal<QInputDialog>([&](QInputDialog* dialog) {
+        dialog->setTextValue(QStringLiteral("16"));
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            boxTitle = box->windowTitle();
+            icon = box->icon();
+            buttons = static_cast<int>(box->buttons().size());
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog->accept();
+    });
+    form.mnuFont->trigger();
+    EXPECT_EQ(text, QStringLiteral("Du må skrive ett tall imellom 0-15"));
+    EXPECT_EQ(boxTitle, QStringLiteral("Feil"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(form.Text1->palette().color(QPalette::Text), QColor(0, 0, 0));
+
+    // Cancel gives the empty entry: black.
+    whenModal<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
+    form.mnuBack->trigger();
+    EXPECT_EQ(form.Text1->palette().color(QPalette::Base), QColor(0, 0, 0));
+    EXPECT_EQ(form.Text2->palette().color(QPalette::Base), QColor(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace selvarn
