@@ -11,8 +11,7 @@ constexpr QChar CR = u'\r';
 constexpr QChar LF = u'\n';
 
 // The document text of text[from, end): a CR directly followed by an LF shows nothing (the LF
-// shows the break), any other CR or LF is one break. A CR at the very end counts as lone until
-// an LF arrives after it.
+// shows the break), any other CR or LF is one break.
 QString display(QStringView text, qsizetype from) {
     QString shown;
     shown.reserve(text.size() - from);
@@ -56,9 +55,9 @@ void MessageLog::clear() {
 }
 
 void MessageLog::append(const QString& piece) {
-    // A lone CR at the end already shows the break that it now makes together with this LF.
-    const bool joinsBreak = text_.endsWith(CR) && piece.startsWith(LF);
-    appendPending_ += display(piece, joinsBreak ? 1 : 0);
+    // Every piece begins with a blank or a CR, never with an LF, so a CR at the end of the text
+    // stays lone and its break stays as shown.
+    appendPending_ += display(piece, 0);
     text_ += piece;
 }
 

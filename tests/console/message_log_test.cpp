@@ -151,21 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"InsideALaterCrLf", Lines({50, 60, 6999}), QStringLiteral("\nc")}),
     [](const ::testing::TestParamInfo<CutCase>& c) { return std::string(c.param.name); });
 
-TEST(MessageLog, EchoEndingInCrJoinsTheNextLf) {
+TEST(MessageLog, BreaksInsideEntriesShowAsBreaks) {
     Log l;
     l.log.printLine(QStringLiteral("a"));
     l.log.echo(QStringLiteral("b\r"));
     l.log.flush();
-    EXPECT_EQ(l.document.toPlainText(), Shown(l.log.text()));
-    l.log.printLine(QStringLiteral("c"));  // "\r" then "\r\n": two breaks
-    l.log.flush();
-    EXPECT_EQ(l.document.toPlainText(), Shown(l.log.text()));
+    EXPECT_EQ(l.document.toPlainText(), QStringLiteral("\na b\n"));
+    l.log.printLine(QStringLiteral("c"));  // a lone CR, then CR LF: two breaks
     l.log.echo(QStringLiteral("\r"));
+    l.log.echo(QStringLiteral("\nd\r\ne"));  // the blank keeps this LF from the CR before it
     l.log.flush();
-    l.log.echo(QStringLiteral("\nd"));  // completes a CR LF pair across two echoes
-    l.log.flush();
-    EXPECT_EQ(l.log.text(), QStringLiteral("\r\na b\r\r\nc \r \nd"));
-    EXPECT_EQ(l.document.toPlainText(), Shown(l.log.text()));
+    EXPECT_EQ(l.log.text(), QStringLiteral("\r\na b\r\r\nc \r \nd\r\ne"));
+    EXPECT_EQ(l.document.toPlainText(), QStringLiteral("\na b\n\nc \n \nd\ne"));
 }
 
 TEST(MessageLog, FlushIsOneDocumentEditAndOnlyFlushEdits) {
