@@ -1,0 +1,215 @@
+// Runs every seed of the fuzz corpus and every saved regression through the fuzz harness, so the
+// normal test run plays them all with the invariants checked. Also shows that the checker does
+// catch a broken game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using selvarn::Game;
+using selvarn::check::CountingConsole;
+using selvarn::check::Event;
+using selvarn::check::InvariantChecker;
+
+std::vector<fs::path> InputsIn(const fs::path& directory) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(directory)) {
+        for (const auto& item : fs::directory_iterator(directory)) {
+            const std::string name = item.path().filename().string();
+            if (item.is_regular_file() && !name.starts_with(".") && !name.starts_with("README")) {
+                files.push_back(item.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<fs::path> AllInputs() {
+    auto files = InputsIn(SELVARN_FUZZ_CORPUS_DIR);
+    const auto regressions = InputsIn(SELVARN_FUZZ_REGRESSIONS_DIR);
+    files.insert(files.end(), regressions.begin(), regressions.end());
+    return files;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+selvarn::fuzz::RunResult Play(const std::string& bytes) {
+    return selvarn::fuzz::RunInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                   bytes.size());
+}
+
+class CorpusInput : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(CorpusInput, KeepsEveryInvariant) {
+    const std::string bytes = ReadBytes(GetParam());
+    ASSERT_FALSE(bytes.empty()) << GetParam();
+    const auto result = Play(bytes);
+    EXPECT_FALSE(result.violation) << GetParam() << ": " << result.violation.value_or("");
+    EXPECT_GT(result.tally.entries, 0);
+    // An input named open-* shows a known fault of the rules that is not fixed yet. Once it is
+    // fixed, the input becomes a plain regression: drop the prefix.
+    if (GetParam().filename().string().starts_with("open-")) {
+        EXPECT_TRUE(result.knownFault)
+            << GetParam() << ": the fault seems fixed; rename the file without open-";
+    } else {
+        EXPECT_FALSE(result.knownFault) << GetParam() << ": " << result.knownFault.value_or("");
+    }
+}
+
+std::string TestName(const ::testing::TestParamInfo<fs::path>& info) {
+    std::string name =
+        info.param.parent_path().filename().string() + "_" + info.param.stem().string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusInput, ::testing::ValuesIn(AllInputs()), TestName);
+
+// The seeds between them reach every waiting phase and every event of play, so the fuzzer
+// starts from all of the game.
+TEST(Corpus, ReachesEveryPhaseAndEvent) {
+    selvarn::check::Tally total;
+    const auto seeds = InputsIn(SELVARN_FUZZ_CORPUS_DIR);
+    ASSERT_GE(seeds.size(), 3U);
+    for (const auto& path : seeds) {
+        const auto result = Play(ReadBytes(path));
+        for (std::size_t p = 0; p < total.phases.size(); ++p) {
+            total.phases[p] += result.tally.phases[p];
+        }
+        for (std::size_t e = 0; e < total.events.size(); ++e) {
+            total.events[e] += result.tally.events[e];
+        }
+    }
+    for (std::size_t p = 0; p < total.phases.size(); ++p) {
+        EXPECT_GT(total.phases[p], 0) << "phase " << p;
+    }
+    for (std::size_t e = 0; e < total.events.size(); ++e) {
+        EXPECT_GT(total.events[e], 0) << selvarn::check::kEventNames[e];
+    }
+}
+
+TEST(Harness, TakesRandomValuesAfterTheNul) {
+    // Two players; the first turn's meteorites draw 0 from the bytes (both greenhouses lost
+    // would need more: with r = 0, D = 5 - 0 - 0.5 = 4.5, rounded to 4).
+    const std::string entries = "2\nA\nB\n\n";
+    std::string bytes = entries;
+    bytes += '\0';
+    bytes += std::string("\x00\x00", 2);
+    selvarn::fuzz::ByteRandom random(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()) + entries.size() + 1, 2);
+    EXPECT_EQ(random.next(), 0.0f);
+    EXPECT_EQ(random.next(), 0.5f);  // run out
+    const std::string high("\xff\xff", 2);
+    selvarn::fuzz::ByteRandom top(reinterpret_cast<const std::uint8_t*>(high.data()), 2);
+    EXPECT_LT(top.next(), 1.0f);
+}
+
+// A two-player game at its first trade menu, with a checker that has followed it.
+struct Table {
+    CountingConsole console;
+    selvarn::SplitMixRandom random{7};
+    Game game{console, random};
+    InvariantChecker checker{console};
+
+    Table() {
+        checker.Before(game);
+        game.PauseMs = 0;
+        game.Game_Start();
+        EXPECT_FALSE(checker.AfterStart(game));
+        for (const char* entry : {"2", "Ola", "Kari", ""}) {
+            checker.Before(game);
+            game.OK(entry, true);
+            EXPECT_FALSE(checker.AfterEntry(game, entry)) << entry;
+        }
+        EXPECT_EQ(game.Phase, selvarn::PhaseTrade);
+    }
+
+    // Types an entry after the state was tampered with, as a broken rule would leave it.
+    std::optional<std::string> TypeAfter(auto&& tamper, const char* entry = "7") {
+        checker.Before(game);
+        game.OK(entry, true);
+        tamper(game);
+        return checker.AfterEntry(game, entry);
+    }
+};
+
+TEST(Checker, PassesAPlainEntry) {
+    Table table;
+    EXPECT_FALSE(table.TypeAfter([](Game&) {}));
+}
+
+TEST(Checker, CatchesABrokenGame) {
+    const std::vector<std::function<void(Game&)>> faults = {
+        [](Game& g) { g.Phase = selvarn::PhaseYearEnd; },
+        [](Game& g) { g.Phase = selvarn::PhaseYearStart; },
+        [](Game& g) { g.Phase = 15; },
+        [](Game& g) { g.Phase = selvarn::PhaseBuild; },
+        [](Game& g) { g.CurrentPlayer = 3; },
+        [](Game& g) { g.NamingPlayer = 1; },
+        [](Game& g) { g.Players[2].Rank = 15; },
+        [](Game& g) { g.Players[1].Rank = 0; },
+        [](Game& g) { g.Players[1].Restaurants = 5; },
+        [](Game& g) { g.Players[1].StationModules = 6; },
+        [](Game& g) { g.Players[2].SmelterModules = -1; },
+        [](Game& g) { g.Players[1].Credits = std::numeric_limits<double>::quiet_NaN(); },
+        [](Game& g) { g.Players[2].Water = std::numeric_limits<double>::infinity(); },
+        [](Game& g) { g.Amount = std::numeric_limits<double>::infinity(); },
+        [](Game& g) { g.Players[1].Land = 99; },
+        [](Game& g) { g.Players[0].Workers = 1; },
+        [](Game& g) { g.Players.pop_back(); },
+        [](Game& g) { g.Year += 1; },
+        [](Game& g) { g.FuelPrice = 9.9; },
+    };
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        Table table;
+        EXPECT_TRUE(table.TypeAfter(faults[i])) << "fault " << i << " went unnoticed";
+    }
+}
+
+TEST(Checker, CatchesAMissingOrWrongEcho) {
+    Table table;
+    table.checker.Before(table.game);
+    table.console.printLine("Hvor mangen drivhus vil du kjøpe?");
+    EXPECT_TRUE(table.checker.AfterEntry(table.game, "1"));
+
+    Table other;
+    other.checker.Before(other.game);
+    other.game.OK("3", true);
+    EXPECT_TRUE(other.checker.AfterEntry(other.game, "4"));
+}
+
+TEST(Checker, CatchesABadPauseAndAStrayClear) {
+    Table table;
+    EXPECT_TRUE(table.TypeAfter([&table](Game&) { table.console.pause(250); }));
+    Table other;
+    EXPECT_TRUE(other.TypeAfter([&other](Game&) { other.console.clearLog(); }));
+}
+
+TEST(Checker, CatchesAFallInRank) {
+    Table table;
+    table.game.Players[2].Rank = 5;
+    EXPECT_TRUE(table.TypeAfter([](Game& g) { g.Players[2].Rank = 4; }));
+}
+
+}  // namespace

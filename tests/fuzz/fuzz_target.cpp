@@ -1,0 +1,16 @@
+// libFuzzer entry point: every input is a game; a broken invariant aborts, so that libFuzzer
+// keeps the input as a crash. An input that runs into a known open fault (see the regressions
+// named open-*) simply ends there.
+#include <cstdio>
+#include <cstdlib>
+
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto result = selvarn::fuzz::RunInput(data, size);
+    if (result.violation) {
+        std::fprintf(stderr, "invariant broken: %s\n", result.violation->c_str());
+        std::abort();
+    }
+    return 0;
+}
