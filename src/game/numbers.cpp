@@ -87,6 +87,8 @@ double NumericValue(std::string_view text) {
     // The significant digits, without leading zeros, and where the point falls among them.
     std::string digits;
     std::int64_t pointShift = 0;  // decimal exponent contributed by the digits' positions
+    constexpr std::size_t kKeptDigits = 800;
+    bool droppedNonZero = false;
     bool anyDigit = false;
     bool inFraction = false;
     for (; i < text.size(); ++i) {
@@ -102,14 +104,20 @@ double NumericValue(std::string_view text) {
                 }
                 continue;
             }
-            // Digits past the ones a double can tell apart still count for the magnitude.
-            if (digits.size() < 800) {
+            // Digits past the ones a double can tell apart still count for the magnitude, and
+            // a non-zero one among them still tips a value that lies on a halfway point.
+            if (digits.size() < kKeptDigits) {
                 digits.push_back(c);
                 if (inFraction) {
                     --pointShift;
                 }
-            } else if (!inFraction) {
-                ++pointShift;
+            } else {
+                if (!inFraction) {
+                    ++pointShift;
+                }
+                if (c != '0') {
+                    droppedNonZero = true;
+                }
             }
             continue;
         }
@@ -121,6 +129,12 @@ double NumericValue(std::string_view text) {
     }
     if (!anyDigit) {
         return 0;
+    }
+    if (droppedNonZero) {
+        // One more digit below all the kept ones stands for the dropped rest: the value stays
+        // strictly between the same two neighbours and rounds the same way.
+        digits.push_back('1');
+        --pointShift;
     }
 
     // The exponent: E or D, an optional sign and digits; a letter without digits is ignored.

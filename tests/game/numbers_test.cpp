@@ -112,6 +112,16 @@ TEST(NumericValueTest, ThousandsOfDigitsStayFiniteAndKeepTheirMagnitude) {
     EXPECT_EQ(NumericValue("1" + std::string(1000, '0') + "E-1000"), 1);
 }
 
+TEST(NumericValueTest, ADigitFarBehindAHalfwayPointStillRoundsUp) {
+    // 9007199254740993 lies halfway between the doubles 2^53 and 2^53 + 2; alone it goes to the
+    // even 2^53, but any non-zero digit after it, however far, makes it nearer to 2^53 + 2.
+    EXPECT_EQ(NumericValue("9007199254740993"), 9007199254740992.0);
+    EXPECT_EQ(NumericValue("9007199254740993." + std::string(790, '0') + "1"), 9007199254740994.0);
+    EXPECT_EQ(NumericValue("9007199254740993" + std::string(2000, '0') + "1E-2001"),
+              9007199254740994.0);
+    EXPECT_EQ(NumericValue("9007199254740993." + std::string(3000, '0')), 9007199254740992.0);
+}
+
 TEST(NumericValueTest, LongHexadecimalNumbersStayFinite) {
     const double value = NumericValue("&H" + std::string(1000, 'F'));
     EXPECT_TRUE(std::isfinite(value));
