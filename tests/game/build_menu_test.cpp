@@ -348,6 +348,17 @@ TEST_F(BuildMenuTest, DebtReliefStartsJustBelowMinusThousand) {
     }
 }
 
+TEST_F(BuildMenuTest, ARefusedBuildingAlsoLeadsToTheDebtTest) {
+    P(1).Credits = -1500;
+    P(1).Restaurants = 4;
+    Choose("1");
+    EXPECT_TRUE(console.printed("Det går ikke ann å kjøpe mer en 4 resturanger"));
+    EXPECT_TRUE(console.printed("Du har -1500 kreditter"));
+    EXPECT_EQ(console.calls.back(), "S 2000");
+    EXPECT_EQ(P(1).Credits, 100);
+    EXPECT_EQ(P(1).Restaurants, 0);
+}
+
 TEST_F(BuildMenuTest, AfterDebtReliefTheNextChoiceUsesTheRestartedHoldings) {
     P(1).Credits = -2000;
     P(1).Restaurants = 4;

@@ -214,6 +214,42 @@ TEST_F(NewGameTest, AnyEntryAfterTheInstructionsStartsPlayerOnesFirstYear) {
     EXPECT_EQ(game.Phase, PhaseTrade);
 }
 
+TEST_F(NewGameTest, ATurnPassesThroughItsPhasesInOrder) {
+    Register({"Ola", "Kari"});
+    struct Step {
+        std::string entry;
+        std::vector<float> draws;
+        std::int16_t phase;
+        std::string lastCall;
+    };
+    const std::string tradeMenu =
+        "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)";
+    const std::string buildPrompt = "P Hva vil du gjøre? (0 for neste) ";
+    const Step steps[] = {
+        {"", {0.5F, 0.5F, 0.5F}, PhaseTrade, tradeMenu},
+        {"1", {}, PhaseBuyGreenhouses, "P Hvor mangen drivhus vil du kjøpe?"},
+        {"2", {}, PhaseTrade, tradeMenu},
+        {"0", {0.5F, 0.5F, 0.5F, 0.5F, 0.5F}, PhaseBuild, buildPrompt},
+        {"2", {}, PhaseBuild, buildPrompt},
+        {"0", {0.5F, 0.5F, 0.5F}, PhaseTrade, tradeMenu},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("entry \"" + step.entry + "\" in phase " + std::to_string(game.Phase));
+        random.values.assign(step.draws.begin(), step.draws.end());
+        console.clear();
+        game.OK(step.entry, true);
+        EXPECT_TRUE(random.values.empty());
+        EXPECT_EQ(game.Phase, step.phase);
+        ASSERT_FALSE(console.calls.empty());
+        EXPECT_EQ(console.calls.back(), step.lastCall);
+    }
+    EXPECT_EQ(random.reseeds, 3);
+    EXPECT_EQ(game.CurrentPlayer, 2);
+    EXPECT_EQ(game.Year, 2137);
+    EXPECT_EQ(P(1).DrillTowers, 4);
+    EXPECT_TRUE(console.printed("Prospectors Kari, spiller 2"));
+}
+
 TEST_F(NewGameTest, APhaseWithoutHandlerOnlyEchoes) {
     Register({"Ola", "Kari"});
     for (const std::int16_t phase : {std::int16_t{15}, std::int16_t{-1}, std::int16_t{32767}}) {
