@@ -146,7 +146,8 @@ double NumericValue(std::string_view text) {
             expNegative = text[j] == '-';
             j = SkipBlanks(text, j + 1);
         }
-        constexpr std::int64_t kExponentCap = 1'000'000;
+        // Far beyond the length of any entry, so the digits' own shift can never outweigh it.
+        constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
         for (; j < text.size(); ++j) {
             if (IsBlank(text[j])) {
                 continue;

@@ -122,6 +122,12 @@ TEST(NumericValueTest, ADigitFarBehindAHalfwayPointStillRoundsUp) {
     EXPECT_EQ(NumericValue("9007199254740993." + std::string(3000, '0')), 9007199254740992.0);
 }
 
+TEST(NumericValueTest, AnExponentBalancesAMillionDigitsOfShift) {
+    // One and a million and a half zeros, scaled back down by the exponent, is exactly one.
+    EXPECT_EQ(NumericValue("1" + std::string(1500000, '0') + "E-1500000"), 1);
+    EXPECT_EQ(NumericValue("0." + std::string(1500000, '0') + "25E1500001"), 2.5);
+}
+
 TEST(NumericValueTest, LongHexadecimalNumbersStayFinite) {
     const double value = NumericValue("&H" + std::string(1000, 'F'));
     EXPECT_TRUE(std::isfinite(value));
