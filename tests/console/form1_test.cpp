@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -312,7 +313,7 @@ TEST_F(WindowTest, NamesKeepTheirBlanksAndLetters) {
     EXPECT_TRUE(logLines()[logLines().size() - 2].endsWith(QStringLiteral("spiller 1?   Åse Ø ")));
 }
 
-TEST_F(WindowTest, PauseShowsTheLogFirstAndDoesNotReenter) {
+TEST_F(WindowTest, PauseShowsTheLogFirst) {
     playOpening();
     type(QStringLiteral("0"));  // trade: on to the year end and the build menu
     ASSERT_EQ(form.game().Phase, PhaseBuild);
@@ -326,9 +327,55 @@ TEST_F(WindowTest, PauseShowsTheLogFirstAndDoesNotReenter) {
     // During the pause the document already showed everything written before it.
     EXPECT_EQ(shownDuringPause.front(), Shown(textDuringPause.front()));
     EXPECT_GT(textDuringPause.front().size(), before.size());
-    // The input line keeps the entry until the game is done with it.
     expectDocumentShowsLog();
     EXPECT_TRUE(form.Text2->text().isEmpty());
+}
+
+TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
+    playOpening();
+    type(QStringLiteral("0"));
+    ASSERT_EQ(form.game().Phase, PhaseBuild);
+    // Keys arrive while the pause lasts: 0 and Enter, which end the turn at the build menu.
+    bool posted = false;
+    QString entryDuringPause;
+    form.setSleepFunction([&](int) {
+        entryDuringPause = form.Text2->text();
+        if (!posted) {
+            posted = true;
+            for (const Qt::Key key : {Qt::Key_0, Qt::Key_Return}) {
+                QCoreApplication::postEvent(
+                    form.Text2, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+                                              key == Qt::Key_0 ? QStringLiteral("0") : QString()));
+            }
+        }
+    });
+    type(QStringLiteral("1"));
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(entryDuringPause, QStringLiteral("1"));  // the entry stays in view while it runs
+    // The entry finished without handling them: back at the build menu, the line cleared.
+    EXPECT_EQ(form.game().Phase, PhaseBuild);
+    EXPECT_TRUE(form.Text2->text().isEmpty());
+    const QString afterEntry = form.logText();
+    QCoreApplication::processEvents();
+    // Then they are handled, in order, as the next entry.
+    EXPECT_TRUE(form.logText().startsWith(afterEntry + QStringLiteral(" 0")));
+    EXPECT_EQ(form.game().CurrentPlayer, 2);
+    EXPECT_EQ(form.game().Phase, PhaseTrade);
+}
+
+TEST(WindowPause, SleepsWithoutRunningTheEventLoop) {
+    Form1 form(std::make_unique<SplitMixRandom>(1));
+    form.setBeepFunction([] {});
+    form.Form_Load();
+    bool fired = false;
+    QTimer::singleShot(0, &form, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    form.console().pause(60);  // the real sleep
+    EXPECT_GE(clock.elapsed(), 55);
+    EXPECT_FALSE(fired);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fired);
 }
 
 TEST_F(WindowTest, PauseThroughTheConsoleFlushesAndZeroDoesNotSleep) {
