@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -119,7 +120,9 @@ TEST_F(WindowTest, StartsWithTheGreetingAndTheFocusInTheInputLine) {
     EXPECT_EQ(form.focusWidget(), form.Text2);
     EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
     EXPECT_FALSE(form.Command1->isEnabled());
-    EXPECT_TRUE(form.Label1->isHidden() == false && form.Text1->isVisible());
+    EXPECT_FALSE(form.Label1->isHidden());  // there, but behind the log
+    EXPECT_TRUE(form.Text1->isVisible());
+    EXPECT_EQ(form.game().DecimalSeparator, QLocale::system().decimalPoint().toStdString());
     EXPECT_TRUE(form.Text2->text().isEmpty());
 }
 
