@@ -48,8 +48,13 @@ RunResult RunInput(const std::uint8_t* data, std::size_t size) {
             break;
         }
         if (checker.knownFault()) {
-            result.knownFault = "entry " + std::to_string(number) + ": " + *checker.knownFault();
-            break;
+            if (!result.knownFault) {
+                result.knownFault =
+                    "entry " + std::to_string(number) + ": " + *checker.knownFault();
+            }
+            if (checker.knownFaultBlocks()) {
+                break;
+            }
         }
     }
     result.tally = checker.tally();

@@ -47,8 +47,8 @@ class ByteRandom final : public RandomSource {
 struct RunResult {
     // The first broken invariant, with the entry that broke it; nothing when all held.
     std::optional<std::string> violation;
-    // A known, still open fault of the rules that the input ran into; play stopped there, as
-    // nothing typed can move the game on.
+    // The first known, still open fault of the rules that the input ran into. Play stops at
+    // one that leaves nothing to type that could move the game on.
     std::optional<std::string> knownFault;
     check::Tally tally;
 };

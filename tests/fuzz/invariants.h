@@ -52,6 +52,7 @@ inline constexpr std::int16_t kPhaseCount = 15;
 enum class KnownFault : std::size_t {
     StarvedRestart,   // a restarted base goes bankrupt again at every Enter
     UnsellableStock,  // a stock below -32768 can never be sold from
+    NegativeWorkers,  // a take-over moves more workers than the victim's fractional count
     Count,
 };
 
@@ -60,6 +61,7 @@ inline constexpr std::size_t kKnownFaultCount = static_cast<std::size_t>(KnownFa
 inline constexpr std::array<std::string_view, kKnownFaultCount> kKnownFaultNames = {
     "restarted base starves again",
     "stock beyond any amount",
+    "take-over, negative workers",
 };
 
 // A console that keeps no text, only what the checker needs about the current entry.
@@ -327,6 +329,7 @@ class InvariantChecker {
     void Before(const Game& game) {
         console_.Reset();
         knownFault_.reset();
+        knownFaultBlocks_ = false;
         phase_ = game.Phase;
         currentPlayer_ = game.CurrentPlayer;
         year_ = game.Year;
@@ -386,6 +389,7 @@ class InvariantChecker {
             // its old workforce needed at the start of the turn, so a base that had more than
             // 20 workers starves again at every Enter and the game never leaves the year end.
             ++tally_.knownFaults[static_cast<std::size_t>(KnownFault::StarvedRestart)];
+            knownFaultBlocks_ = true;
             knownFault_ =
                 "open fault: the restarted base starves again on its old workforce's "
                 "need of " +
@@ -401,6 +405,7 @@ class InvariantChecker {
                 phase == PhaseSellGreenhouses ? current.Greenhouses : current.Water;
             if (stock < -32768) {
                 ++tally_.knownFaults[static_cast<std::size_t>(KnownFault::UnsellableStock)];
+                knownFaultBlocks_ = true;
                 knownFault_ =
                     "open fault: no amount can be sold from a stock of " + std::to_string(stock);
             }
@@ -464,16 +469,44 @@ class InvariantChecker {
 
         if (freshTable) {
             registered_ = 0;
+            shortOfWorkers_.fill(false);
         } else if (phase_ == PhaseNames) {
             ++registered_;
+        }
+
+        // No base has fewer than no workers. Known and still open: a take-over rounds the
+        // workers who move, so a victim with a fraction of a worker (0.675, say) can lose one
+        // and keep a negative count until its next year end restarts it.
+        for (int i = 1; i <= registered_ && i < static_cast<int>(game.Players.size()); ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const double workers = game.Players[index].Workers;
+            if (workers >= 0) {
+                shortOfWorkers_[index] = false;
+                continue;
+            }
+            if (!shortOfWorkers_[index]) {
+                if (!console_.saw(Event::Takeover) || i == game.CurrentPlayer || workers <= -1) {
+                    return "player " + std::to_string(i) + " has " + std::to_string(workers) +
+                           " workers";
+                }
+                shortOfWorkers_[index] = true;
+                ++tally_.knownFaults[static_cast<std::size_t>(KnownFault::NegativeWorkers)];
+                knownFault_ = "open fault: a take-over left player " + std::to_string(i) +
+                              " with " + std::to_string(workers) + " workers";
+            } else if (workers <= -1) {
+                return "player " + std::to_string(i) + " has " + std::to_string(workers) +
+                       " workers";
+            }
         }
         return Finish(game);
     }
 
     const Tally& tally() const { return tally_; }
-    // Set when the last entry ran into a known fault of the rules that is not fixed yet: the
-    // invariants still held, but the game cannot go on from here.
+    // Set when the last entry ran into a known fault of the rules that is not fixed yet; the
+    // other invariants still held.
     const std::optional<std::string>& knownFault() const { return knownFault_; }
+    // Whether that fault leaves the game where nothing typed can move it on.
+    bool knownFaultBlocks() const { return knownFaultBlocks_; }
 
   private:
     // The checks of the state alone, and the tally.
@@ -625,6 +658,8 @@ class InvariantChecker {
     CountingConsole& console_;
     Tally tally_;
     std::optional<std::string> knownFault_;
+    bool knownFaultBlocks_ = false;
+    std::array<bool, 8> shortOfWorkers_{};
     int registered_ = 0;
     std::int16_t phase_ = PhasePlayerCount;
     std::int16_t currentPlayer_ = 0;

@@ -363,7 +363,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
                         check::Printable(entry).c_str(), phase, problem->c_str());
             return 1;
         }
-        if (checker.knownFault()) {
+        if (checker.knownFault() && checker.knownFaultBlocks()) {
             // The game cannot go on: like a player, leave it for a new game from the menu.
             if (!knownFaultShown) {
                 knownFaultShown = true;
@@ -400,7 +400,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
         static_cast<long long>(pushes.debt), static_cast<long long>(pushes.workers),
         static_cast<long long>(pushes.pauseSwitch));
     for (std::size_t k = 0; k < check::kKnownFaultCount; ++k) {
-        std::printf("known open fault: %-28s %lld (each left for a new game)\n",
+        std::printf("known open fault: %-28s %lld\n",
                     std::string(check::kKnownFaultNames[k]).c_str(),
                     static_cast<long long>(tally.knownFaults[k]));
     }
