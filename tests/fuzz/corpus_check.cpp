@@ -180,6 +180,9 @@ TEST(Checker, CatchesABrokenGame) {
         [](Game& g) { g.Players.pop_back(); },
         [](Game& g) { g.Year += 1; },
         [](Game& g) { g.FuelPrice = 9.9; },
+        [](Game& g) { g.Players[2].Credits += 1; },
+        [](Game& g) { g.Players[2].Name = "Per"; },
+        [](Game& g) { g.Players[1].Workers = -1; },
     };
     for (std::size_t i = 0; i < faults.size(); ++i) {
         Table table;
@@ -204,6 +207,22 @@ TEST(Checker, CatchesABadPauseAndAStrayClear) {
     EXPECT_TRUE(table.TypeAfter([&table](Game&) { table.console.pause(250); }));
     Table other;
     EXPECT_TRUE(other.TypeAfter([&other](Game&) { other.console.clearLog(); }));
+}
+
+TEST(Checker, CatchesAMissingOrStrayButton) {
+    Table table;
+    EXPECT_TRUE(table.TypeAfter([&table](Game&) { table.console.setMapButtonEnabled(true); }));
+    Table other;  // the trade of 3 greenhouses shows the market again, as a year start would
+    other.checker.Before(other.game);
+    other.game.OK("1", true);
+    EXPECT_FALSE(other.checker.AfterEntry(other.game, "1"));
+    other.checker.Before(other.game);
+    other.game.OK("3", true);
+    other.console.Reset();  // as if the year start had not run
+    other.console.echo("3");
+    other.console.printLine(
+        "1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
+    EXPECT_TRUE(other.checker.AfterEntry(other.game, "3"));
 }
 
 TEST(Checker, CatchesAFallInRank) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "game.h"
@@ -128,6 +129,7 @@ class CountingConsole final : public Console {
     std::int64_t echoes() const { return echoes_; }
     std::int64_t clears() const { return clears_; }
     std::int64_t beeps() const { return beeps_; }
+    std::int64_t buttonOn() const { return buttonOn_; }
     std::int64_t buttonOff() const { return buttonOff_; }
     bool firstCallIsEcho() const { return firstCallIsEcho_; }
     bool clearAfterLines() const { return clearAfterLines_; }
@@ -333,9 +335,8 @@ class InvariantChecker {
         phase_ = game.Phase;
         currentPlayer_ = game.CurrentPlayer;
         year_ = game.Year;
-        for (std::size_t i = 0; i < ranks_.size(); ++i) {
-            ranks_[i] = i < game.Players.size() ? game.Players[i].Rank : std::int16_t{0};
-        }
+        namingPlayer_ = game.NamingPlayer;
+        players_ = game.Players;  // reuses its storage from entry to entry
     }
 
     // After Game_Start: at program start, or New from the menu.
@@ -426,6 +427,13 @@ class InvariantChecker {
             return std::string("the log was cleared or a game greeted outside a new game");
         }
 
+        // The Map button is enabled by the year start, and by nothing else.
+        const bool yearStart = phase == PhaseTrade && phase_ != PhaseTrade;
+        if (yearStart != (console_.buttonOn() > 0)) {
+            return std::string(yearStart ? "a turn began without enabling the Map button"
+                                         : "the Map button was enabled outside a year start");
+        }
+
         // Every question is asked again after an entry that changed something on screen.
         if (console_.lines() > 0) {
             const bool afterRelief = phase == PhaseBuild && console_.saw(Event::DebtRelief) &&
@@ -442,13 +450,16 @@ class InvariantChecker {
         const bool freshTable = phase_ == PhasePlayerCount && phase == PhaseNames;
         const bool restarted = console_.saw(Event::Bankruptcy) || console_.saw(Event::DebtRelief);
         if (!freshTable) {
-            for (std::size_t i = 1; i < game.Players.size() && i < ranks_.size(); ++i) {
+            for (std::size_t i = 1; i < game.Players.size() && i < players_.size(); ++i) {
                 const bool own = static_cast<std::int16_t>(i) == game.CurrentPlayer;
-                if (game.Players[i].Rank < ranks_[i] && !(own && restarted)) {
+                if (game.Players[i].Rank < players_[i].Rank && !(own && restarted)) {
                     return "player " + std::to_string(i) + " fell from rank " +
-                           std::to_string(ranks_[i]) + " to " +
+                           std::to_string(players_[i].Rank) + " to " +
                            std::to_string(game.Players[i].Rank);
                 }
+            }
+            if (auto problem = CheckOthers(game)) {
+                return problem;
             }
         }
 
@@ -502,6 +513,7 @@ class InvariantChecker {
     }
 
     const Tally& tally() const { return tally_; }
+
     // Set when the last entry ran into a known fault of the rules that is not fixed yet; the
     // other invariants still held.
     const std::optional<std::string>& knownFault() const { return knownFault_; }
@@ -509,6 +521,61 @@ class InvariantChecker {
     bool knownFaultBlocks() const { return knownFaultBlocks_; }
 
   private:
+    // The players whose turn it is not: untouched, but for the one base that an attack or a
+    // take-over of this entry struck, and only where the blow falls.
+    std::optional<std::string> CheckOthers(const Game& game) const {
+        const bool attack = console_.saw(Event::AttackWon);
+        const bool takeover = console_.saw(Event::Takeover);
+        int struck = 0;
+        for (std::size_t i = 1; i < game.Players.size() && i < players_.size(); ++i) {
+            const auto number = static_cast<std::int16_t>(i);
+            const Player& was = players_[i];
+            const Player& now = game.Players[i];
+            const std::string who = "player " + std::to_string(i);
+            if (now.Name != was.Name && !(phase_ == PhaseNames && number == namingPlayer_)) {
+                return who + " was renamed";
+            }
+            if (number == game.CurrentPlayer || number == currentPlayer_ ||
+                (phase_ == PhaseNames && number == namingPlayer_)) {
+                continue;
+            }
+            const bool kept = now.Credits == was.Credits && now.DrillTowers == was.DrillTowers &&
+                              now.Workers == was.Workers && now.Greenhouses == was.Greenhouses &&
+                              now.Rank == was.Rank && now.StationModules == was.StationModules &&
+                              now.Restaurants == was.Restaurants && now.Lasers == was.Lasers &&
+                              now.SmelterModules == was.SmelterModules && now.Land == was.Land &&
+                              now.NewWorkers == was.NewWorkers && now.Quitters == was.Quitters &&
+                              now.GoldFound == was.GoldFound &&
+                              now.MineralsFound == was.MineralsFound && now.Water == was.Water &&
+                              now.Jedi == was.Jedi && now.Transports == was.Transports;
+            if (kept) {
+                continue;
+            }
+            if ((!attack && !takeover) || ++struck > 1) {
+                return who + " changed in another player's turn";
+            }
+            // Both leave the rank, the buildings, the land, the ships and the year's figures.
+            const bool untouched =
+                now.Rank == was.Rank && now.StationModules == was.StationModules &&
+                now.Restaurants == was.Restaurants && now.SmelterModules == was.SmelterModules &&
+                now.Land == was.Land && now.Transports == was.Transports &&
+                now.NewWorkers == was.NewWorkers && now.Quitters == was.Quitters &&
+                now.GoldFound == was.GoldFound && now.MineralsFound == was.MineralsFound;
+            const bool blow =
+                attack ? now.Greenhouses == 0 && now.Jedi == 0 && now.Workers == was.Workers &&
+                             now.DrillTowers == was.DrillTowers && now.Lasers == was.Lasers &&
+                             now.Credits == was.Credits / 2 && now.Water == was.Water / 2
+                       : now.Jedi == 0 && now.Lasers == 0 && now.Water == 0 &&
+                             now.DrillTowers == 0 && now.Credits == 0 &&
+                             now.Greenhouses == was.Greenhouses && now.Workers <= was.Workers;
+            if (!untouched || !blow) {
+                return who + " was struck beyond what the " +
+                       (attack ? std::string("attack") : std::string("take-over")) + " takes";
+            }
+        }
+        return std::nullopt;
+    }
+
     // The checks of the state alone, and the tally.
     std::optional<std::string> Finish(const Game& game) {
         ++tally_.checks;
@@ -664,7 +731,8 @@ class InvariantChecker {
     std::int16_t phase_ = PhasePlayerCount;
     std::int16_t currentPlayer_ = 0;
     std::int64_t year_ = 0;
-    std::array<std::int16_t, 8> ranks_{};
+    std::int16_t namingPlayer_ = 0;
+    std::vector<Player> players_;
 };
 
 }  // namespace selvarn::check
