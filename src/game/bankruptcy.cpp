@@ -21,6 +21,10 @@ void Game::Bankrupt(std::int16_t player) {
     PrintLine("");
     PrintLine("(Trykk Enter for å forsette)");
     GiveStartingKit(record, 200);
+    // The next Enter runs the year end again for the restarted base: it is judged on its own
+    // workforce's need, not on the need of the workforce it lost, or a base that had 20 workers
+    // or more would starve again at every Enter and the game could never go on.
+    GreenhousesNeeded = record.Workers * 0.5;
 }
 
 void Game::DebtRelief(std::int16_t player) {

@@ -147,6 +147,8 @@ class Game {
     void ListOtherBases();
     void FinishBuilding(bool full, std::string_view fullMessage, std::string_view builtMessage);
 
+    // After a trade: the report and the market again, with the same prices.
+    void BackToMarket();
     // The two re-entries that close every action of the build menu.
     void BackToMenu();
     void EndOfTurn();

@@ -18,7 +18,18 @@ std::string_view AmountQuestion(std::int16_t phase) {
     }
 }
 
+// A stock below the smallest amount a player can type can never be sold from: asking again would
+// hold the player at the question for good.
+bool NoAmountFits(double stock) {
+    return stock < -32768;
+}
+
 }  // namespace
+
+void Game::BackToMarket() {
+    Phase = PhaseYearStart;
+    OK("", false);
+}
 
 void Game::HandleTrade(std::string_view text) {
     const double choice = NumericValue(text);
@@ -70,42 +81,46 @@ void Game::BuyGreenhouses(double n) {
     Player& player = Current();
     player.Credits -= GreenhousePrice * n;
     player.Greenhouses += n;
-    Phase = PhaseYearStart;
-    OK("", false);
+    BackToMarket();
 }
 
 void Game::SellGreenhouses(double n) {
     Player& player = Current();
     if (n > player.Greenhouses) {
         PrintLine("Du har ikke så mangen drivhus");
+        if (NoAmountFits(player.Greenhouses)) {
+            BackToMarket();
+            return;
+        }
         PrintLine("Hvor mangen drivhus vil du selge?");
         return;
     }
     player.Credits += GreenhousePrice * n;
     player.Greenhouses -= n;
-    Phase = PhaseYearStart;
-    OK("", false);
+    BackToMarket();
 }
 
 void Game::BuyWater(double n) {
     Player& player = Current();
     player.Credits -= WaterPrice * n;
     player.Water += n;
-    Phase = PhaseYearStart;
-    OK("", false);
+    BackToMarket();
 }
 
 void Game::SellWater(double n) {
     Player& player = Current();
     if (n > player.Water) {
         PrintLine("Du har ikke så mye vann");
+        if (NoAmountFits(player.Water)) {
+            BackToMarket();
+            return;
+        }
         PrintLine("Hvor mangen liter vann vil du selge?");
         return;
     }
     player.Credits += WaterPrice * n;
     player.Water -= n;
-    Phase = PhaseYearStart;
-    OK("", false);
+    BackToMarket();
 }
 
 }  // namespace selvarn

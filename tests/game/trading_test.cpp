@@ -176,6 +176,44 @@ TEST_F(TradingTest, WaterIsComparedUnroundedWithTheStock) {
     EXPECT_EQ(game.Phase, PhaseTrade);
 }
 
+TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket) {
+    // Below -32768 no amount a player can type is small enough to sell: asking again would keep
+    // the player at the question for good, so the refusal leads back to the market instead.
+    struct Case {
+        std::string choice;
+        const char* refusal;
+        double Player::*stock;
+    };
+    const Case cases[] = {
+        {"2", "P Du har ikke så mangen drivhus", &Player::Greenhouses},
+        {"4", "P Du har ikke så mye vann", &Player::Water},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        P(1).*c.stock = -65536;
+        P(1).Credits = 200;
+        game.Phase = PhaseTrade;
+        Trade(c.choice, "-32768");
+        ASSERT_GE(console.calls.size(), 4U);
+        EXPECT_EQ(console.calls[0], "E -32768");
+        EXPECT_EQ(console.calls[1], c.refusal);
+        EXPECT_EQ(console.calls[2], "E ");  // the re-entry's echo, then the market again
+        EXPECT_EQ(console.calls[3], "M 1");
+        EXPECT_EQ(console.lines().back(),
+                  "1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
+        EXPECT_EQ(game.Phase, PhaseTrade);
+        EXPECT_EQ(P(1).*c.stock, -65536);
+        EXPECT_EQ(P(1).Credits, 200);
+    }
+    // At -32768 itself the smallest amount still fits, and the question stands as usual.
+    P(1).Greenhouses = -32768;
+    game.Phase = PhaseTrade;
+    Trade("2", "0");
+    EXPECT_EQ(console.calls, (std::vector<std::string>{"E 0", "P Du har ikke så mangen drivhus",
+                                                       "P Hvor mangen drivhus vil du selge?"}));
+    EXPECT_EQ(game.Phase, PhaseSellGreenhouses);
+}
+
 TEST_F(TradingTest, BuyingWithTooLittleMoneyRunsIntoDebt) {
     P(1).Credits = 50;
     Trade("1", "3");

@@ -485,6 +485,30 @@ TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
     EXPECT_EQ(game.CurrentPlayer, 1);
 }
 
+TEST_F(YearEndTest, ARestartedBaseIsJudgedOnItsOwnWorkforceNotTheOneItLost) {
+    // A big base whose greenhouses are gone: everyone quits and it goes bankrupt. The year end
+    // that the next Enter runs must use the restarted base's need (10 workers, 5 greenhouses),
+    // or it would starve again at every Enter and the game could never go on.
+    Player& p = P(1);
+    p.Workers = 100;
+    p.Greenhouses = 0;
+    p.Jedi = 20;
+    game.GreenhousesNeeded = 50;
+    RunYearEnd({0.0F, 0.0F, 0.0F, 0.0F, 0.0F});
+    ASSERT_TRUE(console.printed("Prospectors Ola har gått konkurs"));
+    EXPECT_EQ(game.Phase, PhaseYearEnd);
+    EXPECT_EQ(game.GreenhousesNeeded, 5);
+
+    random.push({0.0F, 0.0F, 0.0F, 0.0F, 0.0F});
+    console.clear();
+    game.OK("", true);
+    EXPECT_FALSE(console.printed("Prospectors Ola har gått konkurs"));
+    EXPECT_FALSE(console.printed("10 sa opp."));
+    EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
+    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(p.Workers, 10);
+}
+
 TEST_F(YearEndTest, WorkersBelowZeroAlsoGoBankrupt) {
     P(1).Workers = 10;
     P(1).DrillTowers = 3;
