@@ -1,6 +1,6 @@
 // libFuzzer entry point: every input is a game; a broken invariant aborts, so that libFuzzer
-// keeps the input as a crash. An input that runs into a known open fault (see the regressions
-// named open-*) simply ends there.
+// keeps the input as a crash. A known open fault (see the regressions named open-*) is
+// recognised by the checker and does not count as one.
 #include <cstdio>
 #include <cstdlib>
 

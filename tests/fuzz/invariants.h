@@ -51,8 +51,6 @@ inline constexpr std::int16_t kPhaseCount = 15;
 // Faults of the rules that are known and not fixed yet. The checker recognises them exactly, so
 // that a run can tell them from anything new; each has an input under regressions/open-*.
 enum class KnownFault : std::size_t {
-    StarvedRestart,   // a restarted base goes bankrupt again at every Enter
-    UnsellableStock,  // a stock below -32768 can never be sold from
     NegativeWorkers,  // a take-over moves more workers than the victim's fractional count
     Count,
 };
@@ -60,8 +58,6 @@ enum class KnownFault : std::size_t {
 inline constexpr std::size_t kKnownFaultCount = static_cast<std::size_t>(KnownFault::Count);
 
 inline constexpr std::array<std::string_view, kKnownFaultCount> kKnownFaultNames = {
-    "restarted base starves again",
-    "stock beyond any amount",
     "take-over, negative workers",
 };
 
@@ -331,7 +327,6 @@ class InvariantChecker {
     void Before(const Game& game) {
         console_.Reset();
         knownFault_.reset();
-        knownFaultBlocks_ = false;
         phase_ = game.Phase;
         currentPlayer_ = game.CurrentPlayer;
         year_ = game.Year;
@@ -381,34 +376,19 @@ class InvariantChecker {
         }
 
         // After a bankruptcy the next Enter runs the restarted base's year end, which the
-        // starting holdings survive, and shows the build menu.
+        // starting holdings survive (judged on their own need), and shows the build menu.
         if (phase_ == PhaseYearEnd && phase == PhaseYearEnd) {
-            if (!(game.GreenhousesNeeded > 10)) {
-                return std::string("a restarted base went bankrupt again");
-            }
-            // Known and still open: the year end of the restarted base reads the greenhouses
-            // its old workforce needed at the start of the turn, so a base that had more than
-            // 20 workers starves again at every Enter and the game never leaves the year end.
-            ++tally_.knownFaults[static_cast<std::size_t>(KnownFault::StarvedRestart)];
-            knownFaultBlocks_ = true;
-            knownFault_ =
-                "open fault: the restarted base starves again on its old workforce's "
-                "need of " +
-                std::to_string(game.GreenhousesNeeded) + " greenhouses";
+            return std::string("a restarted base went bankrupt again");
         }
-
-        // Known and still open: a stock below -32768 (bought in negative amounts) cannot be
-        // sold from, as every amount is either out of the 16-bit range or more than the stock,
-        // and the question stands for ever.
-        if (phase == PhaseSellGreenhouses || phase == PhaseSellWater) {
+        // A question stands only while some amount could still answer it: from a stock below
+        // -32768 nothing typed can be sold.
+        if ((phase == PhaseSellGreenhouses || phase == PhaseSellWater) && phase == phase_) {
             const Player& current = game.Players[static_cast<std::size_t>(game.CurrentPlayer)];
             const double stock =
                 phase == PhaseSellGreenhouses ? current.Greenhouses : current.Water;
             if (stock < -32768) {
-                ++tally_.knownFaults[static_cast<std::size_t>(KnownFault::UnsellableStock)];
-                knownFaultBlocks_ = true;
-                knownFault_ =
-                    "open fault: no amount can be sold from a stock of " + std::to_string(stock);
+                return "held at a question no amount can answer, with a stock of " +
+                       std::to_string(stock);
             }
         }
 
@@ -515,10 +495,8 @@ class InvariantChecker {
     const Tally& tally() const { return tally_; }
 
     // Set when the last entry ran into a known fault of the rules that is not fixed yet; the
-    // other invariants still held.
+    // other invariants still held, and play can go on.
     const std::optional<std::string>& knownFault() const { return knownFault_; }
-    // Whether that fault leaves the game where nothing typed can move it on.
-    bool knownFaultBlocks() const { return knownFaultBlocks_; }
 
   private:
     // The players whose turn it is not: untouched, but for the one base that an attack or a
@@ -725,7 +703,6 @@ class InvariantChecker {
     CountingConsole& console_;
     Tally tally_;
     std::optional<std::string> knownFault_;
-    bool knownFaultBlocks_ = false;
     std::array<bool, 8> shortOfWorkers_{};
     int registered_ = 0;
     std::int16_t phase_ = PhasePlayerCount;

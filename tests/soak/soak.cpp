@@ -286,7 +286,6 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
     long rssEarly = 0;
     std::int16_t lastPhase = -1;
     std::int64_t samePhase = 0;
-    bool knownFaultShown = false;
     std::optional<std::string> forced;
     for (std::int64_t n = 1; n <= entryCount; ++n) {
         // The window's menus: a new game, the pause switch.
@@ -362,23 +361,6 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
             std::printf("FAIL at entry %lld \"%s\" in phase %d: %s\n", static_cast<long long>(n),
                         check::Printable(entry).c_str(), phase, problem->c_str());
             return 1;
-        }
-        if (checker.knownFault() && checker.knownFaultBlocks()) {
-            // The game cannot go on: like a player, leave it for a new game from the menu.
-            if (!knownFaultShown) {
-                knownFaultShown = true;
-                std::printf("first known fault at entry %lld: %s\n", static_cast<long long>(n),
-                            checker.knownFault()->c_str());
-            }
-            checker.Before(game);
-            console.clearLog();
-            console.setMapButtonEnabled(false);
-            game.Game_Start();
-            if (auto problem = checker.AfterStart(game)) {
-                std::printf("FAIL at new game after entry %lld: %s\n", static_cast<long long>(n),
-                            problem->c_str());
-                return 1;
-            }
         }
         if (n == kEarlyMark) {
             rssEarly = PeakRssKiB();
