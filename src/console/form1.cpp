@@ -1,3 +1,5 @@
+// Form1: building the window and its controls, the layout, Enter in the input line, the Map
+// button with the status panel, the menus and the console the rules write to.
 #include "form1.h"
 
 #include <QAction>
@@ -48,7 +50,7 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 
 }  // namespace
 
-// --- The console the rules write to -------------------------------------------------------------
+// --- The console the rules write to ---
 
 void Form1Console::printLine(std::string_view text) {
     form_.log_.printLine(FromCore(text));
@@ -81,8 +83,7 @@ void Form1Console::setMapButtonEnabled(bool enabled) {
     form_.Command1->setEnabled(enabled);
 }
 
-// --- The window
-// ------------------------------------------------------------------------------------
+// --- The window ---
 
 Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     : QMainWindow(parent),
@@ -239,8 +240,7 @@ void Form1::flushLog() {
     Text1->ensureCursorVisible();
 }
 
-// --- The status panel
-// -----------------------------------------------------------------------------
+// --- The status panel ---
 
 void Form1::Command1_Click() {
     if (Command1->text() == MapCaption) {
@@ -290,8 +290,7 @@ void Form1::StatusLine(const QString& text) {
     Label1->setText(shown);
 }
 
-// --- The menus
-// ------------------------------------------------------------------------------------
+// --- The menus ---
 
 void Form1::mnuNew_Click() {
     // Back to the log first, or the new game could never be played: the button is disabled

@@ -1,3 +1,4 @@
+// The game's icon, drawn pixel by pixel at 16 x 16 and scaled up for the desktop.
 #include "icon.h"
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// The message log: its exact text, and the document of the log widget kept in step with it.
 #include "message_log.h"
 
 #include <QTextCursor>
