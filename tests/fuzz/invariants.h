@@ -18,6 +18,7 @@
 
 #include "console.h"
 #include "game.h"
+#include "numbers.h"
 
 namespace selvarn::check {
 
@@ -381,8 +382,10 @@ class InvariantChecker {
             return std::string("a restarted base went bankrupt again");
         }
         // A question stands only while some amount could still answer it: from a stock below
-        // -32768 nothing typed can be sold.
-        if ((phase == PhaseSellGreenhouses || phase == PhaseSellWater) && phase == phase_) {
+        // -32768 nothing typed can be sold, so a typed amount ends the question. An entry out of
+        // any amount's range is asked again, whatever the stock.
+        if ((phase == PhaseSellGreenhouses || phase == PhaseSellWater) && phase == phase_ &&
+            RoundToInt16(NumericValue(entry))) {
             const Player& current = game.Players[static_cast<std::size_t>(game.CurrentPlayer)];
             const double stock =
                 phase == PhaseSellGreenhouses ? current.Greenhouses : current.Water;
