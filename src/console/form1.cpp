@@ -39,6 +39,9 @@ QFont LogFont() {
     QFont font(QStringLiteral("Courier New"), 12);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
+    // The log's texts need no shaping (no ligatures or kerning in a typewriter face); laying out
+    // each new line without it is markedly cheaper. Scripts that cannot do without still get it.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
