@@ -22,6 +22,7 @@
 #include <array>
 
 #include "icon.h"
+#include "log_scroll_bar.h"
 #include "numbers.h"
 #include "text.h"
 
@@ -124,6 +125,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Text1->setReadOnly(true);
     Text1->setUndoRedoEnabled(false);  // the log is rewritten for a whole game: keep no history
     Text1->setTabChangesFocus(true);
+    Text1->setVerticalScrollBar(new LogScrollBar);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
