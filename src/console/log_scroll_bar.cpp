@@ -1,4 +1,4 @@
-// The log's scroll bar: the groove and arrows kept as a picture, the slider drawn over it.
+// The log's scroll bar: the groove kept as a picture, the rest drawn over it.
 #include "log_scroll_bar.h"
 
 #include <QApplication>
@@ -9,9 +9,9 @@
 namespace selvarn {
 namespace {
 
-// The parts drawn under the slider; the style draws the slider and then the arrows over them.
-const QStyle::SubControls GrooveParts =
-    QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
+// The part drawn under all the others. The page areas above and below the slider follow it, so
+// they are drawn afresh with the slider and the arrows.
+const QStyle::SubControls GrooveParts = QStyle::SC_ScrollBarGroove;
 
 }  // namespace
 

@@ -10,9 +10,10 @@ namespace selvarn {
 
 // Every entry changes the log's length, and with it the bar's range and value, so the bar is
 // repainted after nearly every entry; drawing it whole through the style costs about as much as
-// drawing the log's text. Only the slider moves, though: the groove is kept as a picture and the
-// style draws just the slider and the arrows over it. Under the mouse or while pressed the bar
-// shows hover and press, which only it knows, and is drawn whole as usual.
+// drawing the log's text. The groove under it all stays the same, though: it is kept as a
+// picture and the style draws only the page areas, the slider and the arrows over it. Under the
+// mouse or while pressed the bar shows hover and press, which only it knows, and is drawn whole as
+// usual.
 class LogScrollBar final : public QScrollBar {
   public:
     explicit LogScrollBar(QWidget* parent = nullptr);

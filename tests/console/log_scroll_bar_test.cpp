@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <memory>
 
 #include "printers.h"
 
@@ -32,24 +35,31 @@ class LogScrollBarTest : public ::testing::TestWithParam<BarCase> {
     static QImage picture(QScrollBar& bar) { return bar.grab().toImage(); }
 };
 
-TEST_P(LogScrollBarTest, LooksExactlyLikeAPlainBar) {
+TEST_P(LogScrollBarTest, LooksExactlyLikeAPlainBarInEveryStyle) {
     const BarCase& c = GetParam();
-    QScrollBar plain(Qt::Vertical);
-    LogScrollBar ours;
-    setUp(plain, c.maximum, c.pageStep);
-    setUp(ours, c.maximum, c.pageStep);
-    for (const int value : c.values) {
-        SCOPED_TRACE("value " + std::to_string(value));
-        plain.setValue(value);
-        ours.setValue(value);
+    for (const QString& name : QStyleFactory::keys()) {
+        SCOPED_TRACE("style " + name.toStdString());
+        const std::unique_ptr<QStyle> style(QStyleFactory::create(name));
+        ASSERT_TRUE(style);
+        QScrollBar plain(Qt::Vertical);
+        LogScrollBar ours;
+        plain.setStyle(style.get());
+        ours.setStyle(style.get());
+        setUp(plain, c.maximum, c.pageStep);
+        setUp(ours, c.maximum, c.pageStep);
+        for (const int value : c.values) {
+            SCOPED_TRACE("value " + std::to_string(value));
+            plain.setValue(value);
+            ours.setValue(value);
+            EXPECT_EQ(picture(ours), picture(plain));
+        }
+        // The log's range follows its length: a longer log moves and shortens the slider.
+        plain.setRange(0, c.maximum + 37);
+        ours.setRange(0, c.maximum + 37);
+        plain.setValue(plain.maximum());
+        ours.setValue(ours.maximum());
         EXPECT_EQ(picture(ours), picture(plain));
     }
-    // The log's range follows its length: a longer log moves and shortens the slider.
-    plain.setRange(0, c.maximum + 37);
-    ours.setRange(0, c.maximum + 37);
-    plain.setValue(plain.maximum());
-    ours.setValue(ours.maximum());
-    EXPECT_EQ(picture(ours), picture(plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(
