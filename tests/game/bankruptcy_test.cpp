@@ -38,19 +38,7 @@ struct BankruptcyTest : GameFixture {
 
     void ExpectRestarted(const Player& p, double credits, const std::string& name) {
         EXPECT_EQ(p.Name, name);
-        EXPECT_EQ(p.Workers, 10);
-        EXPECT_EQ(p.DrillTowers, 3);
-        EXPECT_EQ(p.Lasers, 1);
-        EXPECT_EQ(p.Greenhouses, 5);
-        EXPECT_EQ(p.Rank, 1);
-        EXPECT_EQ(p.Credits, credits);
-        EXPECT_EQ(p.Water, 30);
-        EXPECT_EQ(p.Land, 100);
-        EXPECT_EQ(p.SmelterModules, 0);
-        EXPECT_EQ(p.Restaurants, 0);
-        EXPECT_EQ(p.StationModules, 0);
-        EXPECT_EQ(p.Jedi, 5);
-        EXPECT_EQ(p.Transports, 1);
+        ExpectStartingKit(p, credits);
         // The year's figures stay until the next year end.
         EXPECT_EQ(p.NewWorkers, 12);
         EXPECT_EQ(p.Quitters, 3.5);

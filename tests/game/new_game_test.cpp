@@ -18,22 +18,6 @@ const std::vector<std::string> kGreeting = {
     "P Hvor mangen spillere? (2-6)",
 };
 
-void ExpectStartingKit(const Player& p, double credits) {
-    EXPECT_EQ(p.Workers, 10);
-    EXPECT_EQ(p.DrillTowers, 3);
-    EXPECT_EQ(p.Lasers, 1);
-    EXPECT_EQ(p.Greenhouses, 5);
-    EXPECT_EQ(p.Rank, 1);
-    EXPECT_EQ(p.Credits, credits);
-    EXPECT_EQ(p.Water, 30);
-    EXPECT_EQ(p.Land, 100);
-    EXPECT_EQ(p.SmelterModules, 0);
-    EXPECT_EQ(p.Restaurants, 0);
-    EXPECT_EQ(p.StationModules, 0);
-    EXPECT_EQ(p.Jedi, 5);
-    EXPECT_EQ(p.Transports, 1);
-}
-
 void ExpectFreshRecord(const Player& p) {
     EXPECT_EQ(p.Name, "");
     EXPECT_EQ(p.Credits, 0);

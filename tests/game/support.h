@@ -154,4 +154,21 @@ inline std::vector<std::string> BuildMenuTrace(const std::string& header, const 
     return out;
 }
 
+// The holdings every base starts with, new or restarted.
+inline void ExpectStartingKit(const Player& p, double credits) {
+    EXPECT_EQ(p.Workers, 10);
+    EXPECT_EQ(p.DrillTowers, 3);
+    EXPECT_EQ(p.Lasers, 1);
+    EXPECT_EQ(p.Greenhouses, 5);
+    EXPECT_EQ(p.Rank, 1);
+    EXPECT_EQ(p.Credits, credits);
+    EXPECT_EQ(p.Water, 30);
+    EXPECT_EQ(p.Land, 100);
+    EXPECT_EQ(p.SmelterModules, 0);
+    EXPECT_EQ(p.Restaurants, 0);
+    EXPECT_EQ(p.StationModules, 0);
+    EXPECT_EQ(p.Jedi, 5);
+    EXPECT_EQ(p.Transports, 1);
+}
+
 }  // namespace selvarn::testing
