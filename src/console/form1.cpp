@@ -24,7 +24,7 @@
 #include "icon.h"
 #include "log_scroll_bar.h"
 #include "numbers.h"
-#include "text.h"
+#include "status.h"
 
 namespace selvarn {
 namespace {
@@ -263,28 +263,10 @@ void Form1::Command1_Click() {
 }
 
 void Form1::ShowStatus() {
-    const Player& player = game_.Players.at(static_cast<std::size_t>(game_.CurrentPlayer));
-    const auto whole = [](std::int64_t value) { return FromCore(WholeText(value)); };
-    const auto decimal = [this](double value) {
-        return FromCore(DecimalText(value, game_.DecimalSeparator));
-    };
     statusText_.clear();
-    StatusLine(QStringLiteral(" Spiller:           ") + whole(game_.CurrentPlayer));
-    StatusLine(QStringLiteral(" Navn:              ") + FromCore(player.Name) +
-               QStringLiteral(", ") + FromCore(RankTitle(player.Rank)));
-    StatusLine(QStringLiteral(" Arbeidere:         ") + decimal(player.Workers));
-    StatusLine(QStringLiteral(" Boretårn:          ") + decimal(player.DrillTowers));
-    StatusLine(QStringLiteral(" Drivhus:           ") + decimal(player.Greenhouses));
-    StatusLine(QStringLiteral(" Gullsmelteverk:    ") + whole(player.SmelterModules));
-    StatusLine(QStringLiteral(" Kredritter:        ") + decimal(player.Credits));
-    StatusLine(QStringLiteral(" Lasere:            ") + whole(player.Lasers));
-    StatusLine(QStringLiteral(" Resturanger:       ") + whole(player.Restaurants));
-    StatusLine(QStringLiteral(" Romstasjon:        ") + whole(player.StationModules));
-    StatusLine(QStringLiteral(" Jedier:            ") + whole(player.Jedi));
-    StatusLine(QStringLiteral(" Transport-romskip: ") + whole(player.Transports));
-    StatusLine(QString());
-    StatusLine(QStringLiteral(" Vann:              ") + decimal(player.Water));
-    StatusLine(QStringLiteral(" Land:              ") + decimal(player.Land));
+    for (const std::string& line : StatusLines(game_)) {
+        StatusLine(FromCore(line));
+    }
 }
 
 void Form1::StatusLine(const QString& text) {
@@ -304,9 +286,7 @@ void Form1::mnuNew_Click() {
         Command1->setText(MapCaption);
         Text1->show();
     }
-    log_.clear();
-    Command1->setEnabled(false);
-    game_.Game_Start();
+    game_.NewGame();
     flushLog();
     Text2->setFocus();
 }

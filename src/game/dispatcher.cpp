@@ -47,7 +47,7 @@ void Game::OK(std::string_view Text, bool Endre) {
             HandleTakeoverTarget(Text);
             break;
         case PhaseNewGame:
-            HandleNewGame();
+            NewGame();
             break;
         default:
             break;  // no handler: the echo alone

@@ -83,6 +83,9 @@ class Game {
 
     // Starts a new game: greeting and the question for the number of players.
     void Game_Start();
+    // What New in the menu, and Enter after a victory, do: empties the log, disables the Map
+    // button and starts again.
+    void NewGame();
     // Prints the instructions.
     void Game_Instruksjoner();
     // The single entry point of all input: echoes Text behind the prompt and runs the handler of
@@ -127,7 +130,6 @@ class Game {
     // Phase handlers, one per area of the rules.
     void HandlePlayerCount(std::string_view text);
     void HandleNames(std::string_view text);
-    void HandleNewGame();
     void HandleYearStart(bool endre);
     void HandleTrade(std::string_view text);
     void HandleTradeAmount(std::string_view text);

@@ -105,7 +105,7 @@ void Game::Game_Instruksjoner() {
     }
 }
 
-void Game::HandleNewGame() {
+void Game::NewGame() {
     console_.clearLog();
     console_.setMapButtonEnabled(false);
     Game_Start();

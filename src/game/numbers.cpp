@@ -1,11 +1,11 @@
 // Number and text helpers: the numeric value of an entry, rounding and number texts.
 #include "numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 namespace selvarn {
 namespace {
@@ -25,6 +25,302 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i) {
         ++i;
     }
     return i;
+}
+
+// A whole number of up to 4 608 bits, enough for every exact step below: the widest is a number
+// of 801 digits over a power of ten of 1 201 digits, shifted by 64 more bits.
+class BigNumber {
+  public:
+    explicit BigNumber(std::uint64_t value = 0) {
+        while (value != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(value);
+            value >>= 32;
+        }
+    }
+
+    bool IsZero() const { return size_ == 0; }
+    std::size_t Limbs() const { return size_; }
+    std::uint64_t Low64() const {
+        return (size_ > 1 ? std::uint64_t{limbs_[1]} << 32 : 0) | (size_ > 0 ? limbs_[0] : 0);
+    }
+
+    std::size_t BitLength() const {
+        if (size_ == 0) {
+            return 0;
+        }
+        std::size_t bits = (size_ - 1) * 32;
+        for (std::uint32_t top = limbs_[size_ - 1]; top != 0; top >>= 1) {
+            ++bits;
+        }
+        return bits;
+    }
+
+    // this = this * factor + addend
+    void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    void MultiplyByPowerOfFive(std::int64_t power) {
+        constexpr std::uint32_t kFiveToThe13 = 1220703125;
+        for (; power >= 13; power -= 13) {
+            MultiplyAdd(kFiveToThe13, 0);
+        }
+        std::uint32_t rest = 1;
+        for (; power > 0; --power) {
+            rest *= 5;
+        }
+        MultiplyAdd(rest, 0);
+    }
+
+    void ShiftLeft(std::size_t bits) {
+        if (size_ == 0 || bits == 0) {
+            return;
+        }
+        const std::size_t whole = bits / 32;
+        const unsigned part = static_cast<unsigned>(bits % 32);
+        std::size_t size = size_ + whole;
+        limbs_[size] = 0;
+        for (std::size_t i = size_; i-- > 0;) {
+            const std::uint64_t wide = std::uint64_t{limbs_[i]} << part;
+            limbs_[i + whole + 1] |= static_cast<std::uint32_t>(wide >> 32);
+            limbs_[i + whole] = static_cast<std::uint32_t>(wide);
+        }
+        std::fill(limbs_, limbs_ + whole, 0U);
+        size_ = limbs_[size] != 0 ? size + 1 : size;
+    }
+
+    void ShiftRightOne() {
+        for (std::size_t i = 0; i < size_; ++i) {
+            limbs_[i] = (limbs_[i] >> 1) | (i + 1 < size_ ? limbs_[i + 1] << 31 : 0);
+        }
+        Trim();
+    }
+
+    int Compare(const BigNumber& other) const {
+        if (size_ != other.size_) {
+            return size_ < other.size_ ? -1 : 1;
+        }
+        for (std::size_t i = size_; i-- > 0;) {
+            if (limbs_[i] != other.limbs_[i]) {
+                return limbs_[i] < other.limbs_[i] ? -1 : 1;
+            }
+        }
+        return 0;
+    }
+
+    // this -= other, where other is not larger.
+    void Subtract(const BigNumber& other) {
+        std::uint32_t borrow = 0;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint64_t take =
+                std::uint64_t{i < other.size_ ? other.limbs_[i] : 0} + borrow;
+            borrow = limbs_[i] < take ? 1 : 0;
+            limbs_[i] = static_cast<std::uint32_t>(limbs_[i] - take);
+        }
+        Trim();
+    }
+
+    // this /= divisor; returns the remainder.
+    std::uint32_t DivideSmall(std::uint32_t divisor) {
+        std::uint64_t rest = 0;
+        for (std::size_t i = size_; i-- > 0;) {
+            const std::uint64_t part = (rest << 32) | limbs_[i];
+            limbs_[i] = static_cast<std::uint32_t>(part / divisor);
+            rest = part % divisor;
+        }
+        Trim();
+        return static_cast<std::uint32_t>(rest);
+    }
+
+  private:
+    void Trim() {
+        while (size_ > 0 && limbs_[size_ - 1] == 0) {
+            --size_;
+        }
+    }
+
+    std::uint32_t limbs_[144] = {};
+    std::size_t size_ = 0;
+};
+
+// The double nearest to numerator / denominator * 2^power (both above zero), halves to even:
+// infinity beyond the largest finite double, 0 below half the smallest.
+double NearestDouble(BigNumber numerator, BigNumber denominator, std::int64_t power) {
+    // Line the two up so that the quotient has 63 or 64 bits, then take it bit by bit.
+    const std::int64_t shift = 63 - (static_cast<std::int64_t>(numerator.BitLength()) -
+                                     static_cast<std::int64_t>(denominator.BitLength()));
+    if (shift >= 0) {
+        numerator.ShiftLeft(static_cast<std::size_t>(shift));
+    } else {
+        denominator.ShiftLeft(static_cast<std::size_t>(-shift));
+    }
+    power -= shift;
+    denominator.ShiftLeft(63);
+    std::uint64_t quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        if (numerator.Compare(denominator) >= 0) {
+            numerator.Subtract(denominator);
+            quotient |= std::uint64_t{1} << bit;
+        }
+        if (bit > 0) {
+            denominator.ShiftRightOne();
+        }
+    }
+    const bool sticky = !numerator.IsZero();
+
+    // The value is quotient * 2^power, a little more when sticky.
+    const std::int64_t bits = quotient >> 63 != 0 ? 64 : 63;
+    const std::int64_t topPower = bits - 1 + power;
+    if (topPower > 1100) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (topPower < -1100) {
+        return 0;
+    }
+    // Keep 53 bits, or fewer below the normal range, where the last bit is worth 2^-1074.
+    const std::int64_t drop = std::max(bits - 53, -1074 - power);
+    if (drop > bits) {
+        return 0;
+    }
+    std::uint64_t mantissa = 0;
+    std::uint64_t rest = quotient;
+    std::uint64_t half = std::uint64_t{1} << 63;
+    if (drop < 64) {
+        mantissa = quotient >> drop;
+        rest = quotient & ((std::uint64_t{1} << drop) - 1);
+        half = std::uint64_t{1} << (drop - 1);
+    }
+    if (rest > half || (rest == half && (sticky || (mantissa & 1) != 0))) {
+        ++mantissa;
+    }
+    return std::ldexp(static_cast<double>(mantissa), static_cast<int>(drop + power));
+}
+
+// The decimal digits of a whole number, without leading zeros ("" for 0).
+std::string DecimalDigitsOf(BigNumber number) {
+    if (number.Limbs() <= 2) {
+        if (number.IsZero()) {
+            return "";
+        }
+        std::array<char, 24> buffer{};
+        const auto result =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), number.Low64());
+        return std::string(buffer.data(), result.ptr);
+    }
+    constexpr std::uint32_t kBillion = 1000000000;
+    std::string reversed;
+    while (!number.IsZero()) {
+        std::uint32_t group = number.DivideSmall(kBillion);
+        for (int i = 0; i < 9; ++i) {
+            reversed.push_back(static_cast<char>('0' + group % 10));
+            group /= 10;
+        }
+    }
+    while (!reversed.empty() && reversed.back() == '0') {
+        reversed.pop_back();
+    }
+    return std::string(reversed.rbegin(), reversed.rend());
+}
+
+// A finite value other than zero, exactly, as digits times 10^exponent.
+struct ExactDecimal {
+    std::string digits;
+    std::int64_t exponent = 0;
+};
+
+ExactDecimal ExactDecimalOf(double value) {
+    int power = 0;
+    const double fraction = std::frexp(std::fabs(value), &power);
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    power -= 53;
+    while ((mantissa & 1) == 0) {
+        mantissa >>= 1;
+        ++power;
+    }
+    BigNumber number(mantissa);
+    ExactDecimal exact;
+    if (power >= 0) {
+        number.ShiftLeft(static_cast<std::size_t>(power));
+    } else {
+        // m * 2^-k = m * 5^k * 10^-k
+        number.MultiplyByPowerOfFive(-power);
+        exact.exponent = power;
+    }
+    exact.digits = DecimalDigitsOf(number);
+    return exact;
+}
+
+// printf's "%.<precision>g" in the "C" locale, with the given point and exponent letter.
+std::string GeneralText(double value, int precision, std::string_view point, char exponentLetter) {
+    ExactDecimal exact = ExactDecimalOf(value);
+    std::string& digits = exact.digits;
+    // The power of ten of the first digit.
+    std::int64_t lead = static_cast<std::int64_t>(digits.size()) - 1 + exact.exponent;
+    const std::size_t kept = static_cast<std::size_t>(precision);
+    if (digits.size() > kept) {
+        // Round to the kept digits, an exact half to the even neighbour.
+        const char next = digits[kept];
+        const bool beyondHalf = digits.find_first_not_of('0', kept + 1) != std::string::npos;
+        const bool up =
+            next > '5' || (next == '5' && (beyondHalf || (digits[kept - 1] - '0') % 2 != 0));
+        digits.resize(kept);
+        if (up) {
+            std::size_t i = kept;
+            while (i > 0 && digits[i - 1] == '9') {
+                digits[--i] = '0';
+            }
+            if (i == 0) {
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++lead;
+            } else {
+                ++digits[i - 1];
+            }
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+
+    std::string text = std::signbit(value) ? "-" : "";
+    if (lead < -4 || lead >= precision) {
+        text += digits[0];
+        if (digits.size() > 1) {
+            text += point;
+            text.append(digits, 1);
+        }
+        text += exponentLetter;
+        text += lead < 0 ? '-' : '+';
+        const std::string power = std::to_string(lead < 0 ? -lead : lead);
+        if (power.size() < 2) {
+            text += '0';
+        }
+        text += power;
+    } else if (lead < 0) {
+        text += '0';
+        text += point;
+        text.append(static_cast<std::size_t>(-lead - 1), '0');
+        text += digits;
+    } else {
+        const std::size_t whole = static_cast<std::size_t>(lead) + 1;
+        if (digits.size() <= whole) {
+            text += digits;
+            text.append(whole - digits.size(), '0');
+        } else {
+            text.append(digits, 0, whole);
+            text += point;
+            text.append(digits, whole);
+        }
+    }
+    return text;
 }
 
 int HexDigit(char c) {
@@ -84,57 +380,24 @@ double NumericValue(std::string_view text) {
         i = SkipBlanks(text, i + 1);
     }
 
-    // The significant digits, without leading zeros, and where the point falls among them.
-    std::string digits;
-    std::int64_t pointShift = 0;  // decimal exponent contributed by the digits' positions
-    constexpr std::size_t kKeptDigits = 800;
-    bool droppedNonZero = false;
-    bool anyDigit = false;
-    bool inFraction = false;
+    DecimalDigits digits;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (IsBlank(c)) {
             continue;
         }
         if (IsDigit(c)) {
-            anyDigit = true;
-            if (digits.empty() && c == '0') {
-                if (inFraction) {
-                    --pointShift;
-                }
-                continue;
-            }
-            // Digits past the ones a double can tell apart still count for the magnitude, and
-            // a non-zero one among them still tips a value that lies on a halfway point.
-            if (digits.size() < kKeptDigits) {
-                digits.push_back(c);
-                if (inFraction) {
-                    --pointShift;
-                }
-            } else {
-                if (!inFraction) {
-                    ++pointShift;
-                }
-                if (c != '0') {
-                    droppedNonZero = true;
-                }
-            }
+            digits.Add(c);
             continue;
         }
-        if (c == '.' && !inFraction) {
-            inFraction = true;
+        if (c == '.' && !digits.InFraction()) {
+            digits.StartFraction();
             continue;
         }
         break;
     }
-    if (!anyDigit) {
+    if (!digits.AnyDigit()) {
         return 0;
-    }
-    if (droppedNonZero) {
-        // One more digit below all the kept ones stands for the dropped rest: the value stays
-        // strictly between the same two neighbours and rounds the same way.
-        digits.push_back('1');
-        --pointShift;
     }
 
     // The exponent: E or D, an optional sign and digits; a letter without digits is ignored.
@@ -146,8 +409,6 @@ double NumericValue(std::string_view text) {
             expNegative = text[j] == '-';
             j = SkipBlanks(text, j + 1);
         }
-        // Far beyond the length of any entry, so the digits' own shift can never outweigh it.
-        constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
         for (; j < text.size(); ++j) {
             if (IsBlank(text[j])) {
                 continue;
@@ -155,42 +416,108 @@ double NumericValue(std::string_view text) {
             if (!IsDigit(text[j])) {
                 break;
             }
-            exponent = exponent * 10 + (text[j] - '0');
-            if (exponent > kExponentCap) {
-                exponent = kExponentCap;
-            }
+            exponent = DecimalDigits::ExponentWith(exponent, text[j]);
         }
         if (expNegative) {
             exponent = -exponent;
         }
     }
 
-    if (digits.empty()) {
-        return negative ? -0.0 : 0.0;
-    }
-
-    const std::int64_t scale = exponent + pointShift;
-    // The magnitude's decimal order: value = 0.d1d2... x 10^(digits + scale).
-    const std::int64_t order = static_cast<std::int64_t>(digits.size()) + scale;
-    double value = 0;
-    if (order > 400) {
+    double value = digits.Magnitude(exponent);
+    if (std::isinf(value)) {
         value = kLargest;
-    } else if (order < -400) {
-        value = 0;
-    } else {
-        std::string number = digits;
-        number += 'e';
-        number += std::to_string(scale);
-        const auto [end, error] =
-            std::from_chars(number.data(), number.data() + number.size(), value);
-        (void)end;
-        if (error == std::errc::result_out_of_range) {
-            value = order > 0 ? kLargest : 0.0;
-        } else if (std::isinf(value)) {
-            value = kLargest;
-        }
     }
     return negative ? -value : value;
+}
+
+void DecimalDigits::Add(char digit) {
+    anyDigit_ = true;
+    if (digits_.empty() && digit == '0') {
+        if (inFraction_) {
+            --pointShift_;
+        }
+        return;
+    }
+    constexpr std::size_t kKeptDigits = 800;
+    if (digits_.size() < kKeptDigits) {
+        digits_.push_back(digit);
+        if (inFraction_) {
+            --pointShift_;
+        }
+        return;
+    }
+    // Past the kept digits: they still count for the magnitude, and a non-zero one among them
+    // still tips a value that lies on a halfway point.
+    if (!inFraction_) {
+        ++pointShift_;
+    }
+    if (digit != '0') {
+        droppedNonZero_ = true;
+    }
+}
+
+std::int64_t DecimalDigits::ExponentWith(std::int64_t exponent, char digit) {
+    constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
+    exponent = exponent * 10 + (digit - '0');
+    return exponent > kExponentCap ? kExponentCap : exponent;
+}
+
+double DecimalDigits::Magnitude(std::int64_t exponent) const {
+    if (digits_.empty()) {
+        return 0;
+    }
+    std::string_view digits = digits_;
+    std::int64_t scale = exponent + pointShift_;
+    std::string withRest;
+    if (droppedNonZero_) {
+        // One more digit below all the kept ones stands for the dropped rest: the value stays
+        // strictly between the same two neighbours and rounds the same way.
+        withRest = digits_ + '1';
+        digits = withRest;
+        --scale;
+    }
+    // The magnitude's decimal order: value = 0.d1d2... x 10^(digits + scale).
+    const std::int64_t order = static_cast<std::int64_t>(digits.size()) + scale;
+    if (order > 400) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (order < -400) {
+        return 0;
+    }
+
+    // Up to 15 digits and a power of ten up to 22 are exact doubles: one rounding of their
+    // product or quotient is the nearest double.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits.size() <= 15 && scale >= -22 && scale <= 22) {
+        std::uint64_t whole = 0;
+        for (const char c : digits) {
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        const double exact = static_cast<double>(whole);
+        return scale >= 0 ? exact * kPowersOfTen[scale] : exact / kPowersOfTen[-scale];
+    }
+
+    // Otherwise exactly: digits * 10^scale = digits * 5^scale * 2^scale.
+    BigNumber numerator;
+    for (std::size_t at = 0; at < digits.size(); at += 9) {
+        const std::size_t count = std::min<std::size_t>(9, digits.size() - at);
+        std::uint32_t group = 0;
+        std::uint32_t factor = 1;
+        for (std::size_t k = 0; k < count; ++k) {
+            group = group * 10 + static_cast<std::uint32_t>(digits[at + k] - '0');
+            factor *= 10;
+        }
+        numerator.MultiplyAdd(factor, group);
+    }
+    BigNumber denominator(1);
+    if (scale >= 0) {
+        numerator.MultiplyByPowerOfFive(scale);
+    } else {
+        denominator.MultiplyByPowerOfFive(-scale);
+    }
+    return NearestDouble(numerator, denominator, scale);
 }
 
 double RoundHalfEven(double value) {
@@ -255,28 +582,21 @@ std::string DecimalText(double value, std::string_view decimalSeparator) {
     if (std::isinf(value)) {
         return value < 0 ? "-INF" : "INF";
     }
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 15);
-    std::string text;
-    text.reserve(static_cast<std::size_t>(result.ptr - buffer.data()) + 2);
-    for (const char* p = buffer.data(); p != result.ptr; ++p) {
-        if (*p == '.') {
-            text += decimalSeparator;
-        } else if (*p == 'e') {
-            text += 'E';
-        } else {
-            text += *p;
-        }
-    }
-    return text;
+    return GeneralText(value, 15, decimalSeparator, 'E');
 }
 
 std::string RoundTripText(double value) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 17);
-    return std::string(buffer.data(), result.ptr);
+    const char* sign = std::signbit(value) ? "-" : "";
+    if (value == 0) {
+        return std::string(sign) + "0";
+    }
+    if (std::isnan(value)) {
+        return std::string(sign) + "nan";
+    }
+    if (std::isinf(value)) {
+        return std::string(sign) + "inf";
+    }
+    return GeneralText(value, 17, ".", 'e');
 }
 
 bool IsWholeInRange(double value, std::int64_t low, std::int64_t high) {

@@ -267,7 +267,12 @@ TEST_F(NewGameTest, ANewGameInTheMiddleOfATurnStartsAgainWithPlayerOne) {
     game.CurrentPlayer = 3;
     game.Year = 2140;
     game.Phase = PhaseBuild;
-    game.Game_Start();
+    console.clear();
+    game.NewGame();
+    std::vector<std::string> expected = {"C", "M 0"};
+    expected.insert(expected.end(), kGreeting.begin(), kGreeting.end());
+    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(game.Phase, PhasePlayerCount);
     game.OK("2", true);
     game.OK("Anne", true);
     game.OK("Bo", true);

@@ -1,10 +1,18 @@
 // Reading the numbers players type, rounding, and writing numbers into the log.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
+
+#include <unistd.h>
 
 #include "numbers.h"
 
@@ -126,6 +134,67 @@ TEST(NumericValueTest, AnExponentBalancesAMillionDigitsOfShift) {
     // One and a million and a half zeros, scaled back down by the exponent, is exactly one.
     EXPECT_EQ(NumericValue("1" + std::string(1500000, '0') + "E-1500000"), 1);
     EXPECT_EQ(NumericValue("0." + std::string(1500000, '0') + "25E1500001"), 2.5);
+}
+
+TEST(NumericValueTest, EveryDecimalReadsAsItsNearestDouble) {
+    const ValueCase cases[] = {
+        // The texts of a state dump read back to the very same doubles.
+        {"0.10000000000000001", 0.1},
+        {"0.30000000000000004", 0.1 + 0.2},
+        {"0.33333333333333331", 1.0 / 3.0},
+        {"1.0000000000000001E-05", 1e-5},
+        {"4.9406564584124654E-324", 4.9406564584124654e-324},
+        {"2.2250738585072014E-308", 2.2250738585072014e-308},
+        {"1.7976931348623157E+308", kLargest},
+        // Halfway points and either side of them, far beyond 15 digits.
+        {"9007199254740993", 9007199254740992.0},
+        {"9007199254740995", 9007199254740996.0},
+        {"9007199254740993.0000000000000000000001", 9007199254740994.0},
+        {"2.4703282292062328E-324", 4.9406564584124654e-324},
+        {"2.4703282292062327E-324", 0},
+        {"1.7976931348623158E308", kLargest},
+        {"1.7976931348623159E308", kLargest},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"0.000000000000000000000000000000123456789012345678901", 1.2345678901234568e-31},
+        {"1E22", 1e22},
+        {"1E23", 1e23},
+        {"1E-22", 1e-22},
+        {"1E-310", 1e-310},
+        {"-1E-320", -1e-320},
+        {"123456789012345E-30", 1.23456789012345e-16},
+        {"8.98846567431158E307", 8.98846567431158e307},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE("entry \"" + c.text + "\"");
+        EXPECT_EQ(NumericValue(c.text), c.expected);
+    }
+}
+
+TEST(NumericValueTest, AgreesWithTheCLibraryOnWellFormedDecimals) {
+    // The C library's strtod, in the "C" locale the test runs in, reads decimals to the nearest
+    // double as well: random dump texts, long digit strings and exponents must agree bit for bit.
+    std::mt19937_64 generator(20261224);
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = generator();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        std::string texts[2];
+        if (std::isfinite(value)) {
+            std::snprintf(buffer, sizeof buffer, "%.17g", value);
+            texts[0] = buffer;
+        }
+        texts[1] = std::to_string(generator() % 1000000) + "." + std::to_string(generator()) +
+                   std::to_string(generator()) + "E" +
+                   std::to_string(static_cast<int>(generator() % 640) - 320);
+        for (const std::string& text : texts) {
+            if (text.empty()) {
+                continue;
+            }
+            const double expected = std::strtod(text.c_str(), nullptr);
+            ASSERT_EQ(NumericValue(text), std::isinf(expected) ? kLargest : expected) << text;
+        }
+    }
 }
 
 TEST(NumericValueTest, LongHexadecimalNumbersStayFinite) {
@@ -262,11 +331,106 @@ TEST(NumberTextTest, DecimalTextIsTheShortestFormWithFifteenDigits) {
         {1.5e-7, ",", "1,5E-07"},
         {3.193625, ".", "3.193625"},
         {kLargest, ".", "1.79769313486232E+308"},
+        // Fifteen digits, the sixteenth an exact half: it goes to the even neighbour.
+        {1000000000000005, ".", "1E+15"},
+        {1000000000000015, ".", "1.00000000000002E+15"},
+        {999999999999999.5, ".", "1E+15"},
+        {999999999999999, ".", "999999999999999"},
+        {100000000000000, ".", "100000000000000"},
+        {0.00015, ",", "0,00015"},
+        {4.9406564584124654e-324, ",", "4,94065645841247E-324"},
+        {-2.2250738585072014e-308, ".", "-2.2250738585072E-308"},
+        {123456.78901234567, ",", "123456,789012346"},
+        {9.99999999999999e22, ".", "9.99999999999999E+22"},
+        {999999999999999.875, ",", "1E+15"},
+        {0.000099999999999999995, ",", "0,0001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("expecting " + c.expected);
         EXPECT_EQ(DecimalText(c.value, c.separator), c.expected);
     }
+}
+
+TEST(NumberTextTest, DumpTextsHaveSeventeenDigitsAndAPoint) {
+    struct Case {
+        double value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {-0.0, "-0"},
+        {30, "30"},
+        {-150.5, "-150.5"},
+        {0.1, "0.10000000000000001"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3.0, "0.33333333333333331"},
+        {1e15, "1000000000000000"},
+        {1e16, "10000000000000000"},
+        {1e17, "1e+17"},
+        {1e-5, "1.0000000000000001e-05"},
+        {0.0001, "0.0001"},
+        {9007199254740993.0, "9007199254740992"},
+        {kLargest, "1.7976931348623157e+308"},
+        {4.9406564584124654e-324, "4.9406564584124654e-324"},
+        {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("expecting " + c.expected);
+        EXPECT_EQ(RoundTripText(c.value), c.expected);
+    }
+}
+
+TEST(NumberTextTest, TextsAgreeWithTheCLibraryForRandomDoubles) {
+    // printf's %.15G and %.17g in the "C" locale the test runs in: every bit pattern, and values
+    // with few bits, whose exact decimals end early and so often on a half.
+    std::mt19937_64 generator(1224);
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = generator();
+        double values[2] = {0, std::ldexp(static_cast<double>(generator() >> 40),
+                                          static_cast<int>(generator() % 200) - 100)};
+        std::memcpy(&values[0], &bits, sizeof values[0]);
+        for (const double value : values) {
+            if (!std::isfinite(value) || value == 0) {
+                continue;
+            }
+            std::snprintf(buffer, sizeof buffer, "%.15G", value);
+            ASSERT_EQ(DecimalText(value, "."), buffer);
+            std::snprintf(buffer, sizeof buffer, "%.17g", value);
+            ASSERT_EQ(RoundTripText(value), buffer);
+        }
+    }
+}
+
+TEST(NumberTextTest, ACommaLocaleChangesNoTextAndNoValue) {
+    // The window's toolkit sets the C library's locale from the environment; a Norwegian one
+    // writes and reads decimals with a comma. It is built here, so the test needs no locale
+    // installed on the machine.
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("selvarn-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string build =
+        "localedef -i nb_NO -f UTF-8 '" + (dir / "nb_NO.UTF-8").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, "nb_NO.UTF-8"), nullptr);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%.1f", 2.5);
+    EXPECT_STREQ(shown, "2,5");  // the locale is in force
+
+    EXPECT_EQ(DecimalText(2.5, "."), "2.5");
+    EXPECT_EQ(DecimalText(1.5e-7, "."), "1.5E-07");
+    EXPECT_EQ(DecimalText(1234567890123456, "."), "1.23456789012346E+15");
+    EXPECT_EQ(RoundTripText(0.1), "0.10000000000000001");
+    EXPECT_EQ(RoundTripText(-150.5), "-150.5");
+    EXPECT_EQ(NumericValue("2.5"), 2.5);
+    EXPECT_EQ(NumericValue("2,5"), 2);
+    EXPECT_EQ(NumericValue("0.10000000000000001"), 0.1);
+    EXPECT_EQ(NumericValue("1" + std::string(30, '0') + ".5E-30"), 1);
+
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(NumberTextTest, WholeNumberRangeTestForTargets) {

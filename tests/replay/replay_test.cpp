@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,59 @@ TEST(ReplayRandomFile, ValuesAreSinglePrecisionAndBadLinesAreRefused) {
     EXPECT_EQ((*values)[2], 0.0F);
     for (const char* bad : {"1\n", "-0.1\n", "abc\n", "0.5x\n", "nan\n"}) {
         SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseRandomValues(bad, error).has_value());
+        EXPECT_NE(error.find("line 1"), std::string::npos);
+    }
+}
+
+TEST(ReplayRandomFile, EachLineIsOneWholeDecimalReadToItsNearestValue) {
+    struct Case {
+        std::string line;
+        double value;  // the nearest double, before it becomes a float
+    };
+    const Case accepted[] = {
+        {".5", 0.5},
+        {"0.", 0},
+        {"0.5e+0", 0.5},
+        {"5E-1", 0.5},
+        {"-0", -0.0},
+        {"0e99999999999999999999", 0},
+        {"4e-324", 4.9406564584124654e-324},
+        {"0.99999997", 0.99999997},
+        {"0." + std::string(1000, '3'), 1.0 / 3.0},
+        {"0.100000001490116119384765625", 0.100000001490116119384765625},
+        {" \t0.25\t ", 0.25},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.line);
+        std::string error;
+        const auto values = ParseRandomValues(c.line, error);
+        ASSERT_TRUE(values.has_value()) << error;
+        ASSERT_EQ(values->size(), 1U);
+        EXPECT_EQ((*values)[0], static_cast<float>(c.value));
+        EXPECT_EQ(std::signbit((*values)[0]), std::signbit(c.value));
+    }
+    // Beyond a double's range either way, not a number as a whole, or outside [0, 1), also
+    // when only rounding puts it there.
+    const std::string refused[] = {"1e-400",
+                                   "5e-325",
+                                   "0." + std::string(400, '0') + "1",
+                                   "1e",
+                                   "0.5e",
+                                   "0.5e+",
+                                   "+0.5",
+                                   "5.",
+                                   "0x0.8p0",
+                                   "inf",
+                                   "-nan",
+                                   ".",
+                                   "0.5 0.5",
+                                   "0,5",
+                                   "-0.1",
+                                   "0.999999999999999999999"};
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad);
+        std::string error;
         EXPECT_FALSE(ParseRandomValues(bad, error).has_value());
         EXPECT_NE(error.find("line 1"), std::string::npos);
     }

@@ -293,9 +293,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
             ++pushes.newGames;
             forced.reset();
             checker.Before(game);
-            console.clearLog();
-            console.setMapButtonEnabled(false);
-            game.Game_Start();
+            game.NewGame();
             if (auto problem = checker.AfterStart(game)) {
                 std::printf("FAIL at new game before entry %lld: %s\n", static_cast<long long>(n),
                             problem->c_str());

@@ -2,6 +2,7 @@
 #include "replay.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -14,24 +15,121 @@
 namespace selvarn::replay {
 namespace {
 
-// Thrown out of the game when a random file has no values left; caught in Run.
-struct Exhausted {};
-
+// The values of a random file in turn. Once they run out it says so and gives 0, a value the
+// rules can take, so the entry in hand plays to its end; the console drops all it writes then.
 class FileRandom final : public RandomSource {
   public:
     explicit FileRandom(const std::vector<float>& values) : values_(values) {}
     float next() override {
         if (next_ >= values_.size()) {
-            throw Exhausted{};
+            exhausted_ = true;
+            return 0;
         }
         return values_[next_++];
     }
     void reseed() override {}  // the file is the sequence
+    bool exhausted() const { return exhausted_; }
 
   private:
     const std::vector<float>& values_;
     std::size_t next_ = 0;
+    bool exhausted_ = false;
 };
+
+// Passes every call on until the random values have run out, and none after: the output ends
+// where the first draw found nothing.
+class UntilExhausted final : public Console {
+  public:
+    UntilExhausted(Console& console, const FileRandom* random)
+        : console_(console), random_(random) {}
+    void printLine(std::string_view text) override {
+        if (open()) {
+            console_.printLine(text);
+        }
+    }
+    void echo(std::string_view text) override {
+        if (open()) {
+            console_.echo(text);
+        }
+    }
+    void clearLog() override {
+        if (open()) {
+            console_.clearLog();
+        }
+    }
+    void beep() override {
+        if (open()) {
+            console_.beep();
+        }
+    }
+    void pause(int ms) override {
+        if (open()) {
+            console_.pause(ms);
+        }
+    }
+    void setMapButtonEnabled(bool enabled) override {
+        if (open()) {
+            console_.setMapButtonEnabled(enabled);
+        }
+    }
+    bool exhausted() const { return !open(); }
+
+  private:
+    bool open() const { return random_ == nullptr || !random_->exhausted(); }
+
+    Console& console_;
+    const FileRandom* random_;
+};
+
+// One value of a random file: an optional "-", digits with an optional point, and an optional
+// exponent (e or E, an optional sign, digits), nothing before or after. Nothing when the text is
+// not such a number or its value lies beyond a double's range.
+std::optional<double> DecimalValue(std::string_view text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) {
+        ++i;
+    }
+    DecimalDigits digits;
+    for (; i < text.size(); ++i) {
+        if (isDigit(text[i])) {
+            digits.Add(text[i]);
+        } else if (text[i] == '.' && !digits.InFraction()) {
+            digits.StartFraction();
+        } else {
+            break;
+        }
+    }
+    if (!digits.AnyDigit()) {
+        return std::nullopt;
+    }
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        const bool expNegative = j < text.size() && text[j] == '-';
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && isDigit(text[j])) {
+            for (; j < text.size() && isDigit(text[j]); ++j) {
+                exponent = DecimalDigits::ExponentWith(exponent, text[j]);
+            }
+            i = j;
+        }
+        if (expNegative) {
+            exponent = -exponent;
+        }
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    const double magnitude = digits.Magnitude(exponent);
+    if (std::isinf(magnitude) || (magnitude == 0 && !digits.IsZero())) {
+        return std::nullopt;
+    }
+    return negative ? -magnitude : magnitude;
+}
 
 // The log as a stream: each line begins with LF, echoes join the last line, a clear is a form
 // feed on a line of its own.
@@ -144,15 +242,13 @@ std::optional<std::vector<float>> ParseRandomValues(std::string_view text, std::
         if (line.empty()) {
             continue;
         }
-        double value = 0;
-        const auto [end, status] = std::from_chars(line.data(), line.data() + line.size(), value);
-        if (status != std::errc{} || end != line.data() + line.size() || !(value >= 0) ||
-            !(value < 1)) {
+        const std::optional<double> value = DecimalValue(line);
+        if (!value || !(*value >= 0) || !(*value < 1)) {
             error = "random file line " + std::to_string(lineNumber) +
                     " is not a decimal number in [0, 1)";
             return std::nullopt;
         }
-        values.push_back(static_cast<float>(value));
+        values.push_back(static_cast<float>(*value));
     }
     return values;
 }
@@ -206,19 +302,20 @@ int Run(const Options& options, const std::optional<std::vector<float>>& values,
 
     StreamConsole stream(out);
     TraceConsole trace(out);
-    Console& console = options.trace ? static_cast<Console&>(trace) : stream;
+    UntilExhausted console(options.trace ? static_cast<Console&>(trace) : stream,
+                           fileRandom ? &*fileRandom : nullptr);
 
     Game game(console, *random);
     game.DecimalSeparator = options.decimalSeparator;
+    game.PauseMs = 500;
+    game.Game_Start();
     int status = 0;
-    try {
-        game.PauseMs = 500;
-        game.Game_Start();
-        for (const std::string_view entry : SplitEntries(input)) {
-            game.OK(entry, true);
+    for (const std::string_view entry : SplitEntries(input)) {
+        game.OK(entry, true);
+        if (console.exhausted()) {
+            status = kExhausted;
+            break;
         }
-    } catch (const Exhausted&) {
-        status = kExhausted;
     }
     if (options.dump && status == 0) {
         if (!options.trace && stream.wrote()) {
