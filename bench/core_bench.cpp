@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <streambuf>
@@ -89,8 +90,9 @@ BENCHMARK(BM_ReplayTraceInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()
 // The real selvarn-replay: `selvarn-replay --trace --seed N < entries > /dev/null`, from the
 // start of the process to its exit.
 void BM_ReplayExecutable(benchmark::State& state) {
-    char path[] = "/tmp/selvarn-bench-entries-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path =
+        (std::filesystem::temp_directory_path() / "selvarn-bench-entries-XXXXXX").string();
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
         state.SkipWithError("cannot create the entries file");
         return;
@@ -108,7 +110,7 @@ void BM_ReplayExecutable(benchmark::State& state) {
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, path, O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
@@ -126,7 +128,7 @@ void BM_ReplayExecutable(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    std::remove(path);
+    std::remove(path.c_str());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
 }
 BENCHMARK(BM_ReplayExecutable)->Unit(benchmark::kMillisecond)->UseManualTime();
