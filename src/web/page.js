@@ -1,0 +1,730 @@
+/* Selvarn's web page: the window's controls in HTML, played by the rules compiled to WebAssembly.
+ *
+ * The rules run one entry at a time and record what they do (lines, echoes, clears, beeps,
+ * pauses, the Map button); the page plays those calls back in order. A pause first shows what
+ * came before it, waits for an animation frame so that it is painted, then waits its
+ * milliseconds with a timer. While an entry is handled or played back, keys typed into the
+ * input line and menu or button commands wait and take effect afterwards, in order.
+ *
+ * Element ids: Text1 (log), Text2 (input line), Command1 (Map/Text), Label1 (status panel),
+ * Live (the aria-live region), mnuFile mnuNew mnuExit mnuColor mnuBack mnuFont mnuStopp (menu
+ * bar and items), ColourDialog ColourEntry ColourOk ColourCancel, ErrorDialog ErrorOk, Closed
+ * Restart (what Avslutt leaves).
+ *
+ * Query parameters: seed=N plays with the built-in generator fixed at seed N, exactly as
+ * selvarn-replay --seed N; log=literal re-sets the log's whole text for every line instead of
+ * adding to it (the plain way, for comparison in the benchmarks).
+ *
+ * Hook for tests and benchmarks, window.selvarn:
+ *   ready          a promise, resolved once the greeting is painted
+ *   idle()         a promise, resolved when no entry or command is handled or played back and
+ *                  no typed key waits
+ *   busy           true while an entry or a command is handled or played back
+ *   entries        the number of entries handed to the rules from the input line so far
+ *   beeps          the number of beeps sounded so far
+ *   seeded         true when the seed parameter was used
+ *   logText()      the log's exact text (lines begun by CR LF), the same as Text1.textContent
+ *   pauseMs()      the rules' switchable pause, 500 or 0
+ *   firstPaintMs   milliseconds from the start of the page's navigation to the greeting painted
+ *   lastTurnMs     milliseconds from the last Enter handled at once to the animation frame after
+ *                  its lines were shown
+ */
+'use strict';
+
+(() => {
+    // The log keeps its last 7000 characters (UTF-16 code units) before each new line.
+    const Keep = 7000;
+    // The 16 colours of the classic PC text palette.
+    const Palette = [
+        '#000000', '#000080', '#008000', '#008080', '#800000', '#800080', '#808000', '#c0c0c0',
+        '#808080', '#0000ff', '#00ff00', '#00ffff', '#ff0000', '#ff00ff', '#ffff00', '#ffffff',
+    ];
+    // A one-line box takes only what comes before the first line break of any kind.
+    const LineBreak = /[\n\v\f\r\u0085\u2028\u2029]/;
+
+    const byId = (id) => document.getElementById(id);
+    const Text1 = byId('Text1');
+    const Text2 = byId('Text2');
+    const Command1 = byId('Command1');
+    const Label1 = byId('Label1');
+    const Live = byId('Live');
+
+    const params = new URLSearchParams(location.search);
+    const literal = params.get('log') === 'literal';
+
+    const hook = {
+        ready: null,
+        busy: false,
+        entries: 0,
+        beeps: 0,
+        seeded: false,
+        firstPaintMs: null,
+        lastTurnMs: null,
+        logText: () => log.text,
+        pauseMs: () => game.pauseMs(),
+        idle: () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve)) : Promise.resolve()),
+    };
+    window.selvarn = hook;
+    const idleWaiters = [];
+
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const firstLine = (text) => text.split(LineBreak, 1)[0];
+
+    // --- The log ---
+
+    // The exact text, and the part of it not yet in the element. The element holds text nodes
+    // whose joined text is the log as last shown; showing removes what the cut dropped from the
+    // front and adds one node with the new end.
+    const log = {
+        text: '',
+        pending: 0,
+        shown: 0,
+        atEnd: true,
+
+        printLine(line) {
+            if (this.text.length > Keep) {
+                this.text = this.text.slice(-Keep);
+                this.pending = Math.min(this.pending, Keep);
+            }
+            this.add('\r\n' + line);
+            if (literal) {
+                Text1.textContent = this.text;
+                this.shown = this.text.length;
+                this.pending = 0;
+                this.scrollToEnd();
+            }
+        },
+        echo(entry) {
+            this.add(' ' + entry);
+        },
+        clear() {
+            this.text = '';
+            this.pending = 0;
+        },
+        add(piece) {
+            this.text += piece;
+            this.pending += piece.length;
+        },
+        show() {
+            const kept = this.text.length - this.pending;
+            if (this.shown === kept && this.pending === 0) {
+                return;
+            }
+            let drop = this.shown - kept;
+            if (kept === 0) {
+                Text1.textContent = '';
+                drop = 0;
+            }
+            while (drop > 0) {
+                const node = Text1.firstChild;
+                if (node.length <= drop) {
+                    drop -= node.length;
+                    node.remove();
+                } else {
+                    node.deleteData(0, drop);
+                    drop = 0;
+                }
+            }
+            if (this.pending > 0) {
+                Text1.appendChild(document.createTextNode(this.text.slice(kept)));
+            }
+            this.shown = this.text.length;
+            this.pending = 0;
+            this.scrollToEnd();
+        },
+        scrollToEnd() {
+            Text1.scrollTop = Text1.scrollHeight;
+            this.atEnd = true;
+        },
+    };
+
+    // The view keeps following the log's end when the log changes size, unless the player has
+    // scrolled up.
+    Text1.addEventListener('scroll', () => {
+        log.atEnd = Text1.scrollTop + Text1.clientHeight >= Text1.scrollHeight - 2;
+    });
+    new ResizeObserver(() => {
+        if (log.atEnd) {
+            Text1.scrollTop = Text1.scrollHeight;
+        }
+    }).observe(Text1);
+
+    // --- What a screen reader is told: each entry's new lines, nothing else ---
+
+    const live = {
+        entry: null,
+        lines: [],
+        begin() {
+            this.entry?.remove();
+            this.entry = document.createElement('div');
+            Live.appendChild(this.entry);
+            this.lines = [];
+        },
+        line(text) {
+            this.lines.push(text);
+        },
+        show() {
+            if (this.lines.length === 0) {
+                return;
+            }
+            const part = document.createDocumentFragment();
+            for (const text of this.lines) {
+                const line = document.createElement('div');
+                line.textContent = text;
+                part.appendChild(line);
+            }
+            this.entry.appendChild(part);
+            this.lines = [];
+        },
+    };
+
+    // --- Sound ---
+
+    let audio = null;
+    function beep() {
+        hook.beeps += 1;
+        try {
+            audio ??= new AudioContext();
+            if (audio.state === 'suspended') {
+                audio.resume();
+            }
+            const start = audio.currentTime;
+            const tone = audio.createOscillator();
+            const volume = audio.createGain();
+            tone.type = 'square';
+            tone.frequency.value = 880;
+            volume.gain.setValueAtTime(0.06, start);
+            volume.gain.exponentialRampToValueAtTime(0.0001, start + 0.15);
+            tone.connect(volume).connect(audio.destination);
+            tone.start(start);
+            tone.stop(start + 0.16);
+        } catch (error) {
+            // A browser without sound still plays the game.
+            console.warn('Selvarn: no sound', error);
+        }
+    }
+
+    // --- Playing back what the rules did ---
+
+    function show() {
+        log.show();
+        live.show();
+    }
+
+    async function playBack(calls) {
+        for (let i = 0; i < calls.length; i += 2) {
+            const argument = calls[i + 1];
+            switch (calls[i]) {
+                case 'P':
+                    log.printLine(argument);
+                    live.line(argument);
+                    break;
+                case 'E':
+                    log.echo(argument);
+                    break;
+                case 'C':
+                    log.clear();
+                    break;
+                case 'B':
+                    beep();
+                    break;
+                case 'M':
+                    Command1.disabled = argument === 0;
+                    break;
+                case 'S':
+                    if (argument > 0) {
+                        show();
+                        await nextFrame();
+                        await sleep(argument);
+                    }
+                    break;
+            }
+        }
+        show();
+    }
+
+    // --- One thing at a time: entries, commands and the keys that wait meanwhile ---
+
+    let game = null;
+    const waiting = [];
+
+    function panelShowing() {
+        return !Label1.hidden;
+    }
+
+    function overlayOpen() {
+        return openMenu !== null || document.querySelector('dialog[open]') !== null;
+    }
+
+    // Runs an action now, or after what runs already and what waits before it.
+    function perform(action) {
+        if (hook.busy) {
+            waiting.push(action);
+            return;
+        }
+        hook.busy = true;
+        (async () => {
+            await action();
+            while (waiting.length > 0) {
+                await waiting.shift()();
+            }
+            hook.busy = false;
+            for (const resolve of idleWaiters.splice(0)) {
+                resolve();
+            }
+        })();
+    }
+
+    // Hands the input line's text to the rules; the text stays in the line until its handling
+    // ends, then the line is cleared.
+    async function handleEntry(enteredAt) {
+        if (panelShowing()) {
+            return;  // Enter does nothing while the panel shows
+        }
+        hook.entries += 1;
+        live.begin();
+        await playBack(game.enter(Text2.value));
+        Text2.value = '';
+        if (enteredAt !== undefined) {
+            requestAnimationFrame(() => {
+                hook.lastTurnMs = performance.now() - enteredAt;
+            });
+        }
+        if (!overlayOpen()) {
+            Text2.focus();
+        }
+    }
+
+    // The keys that wait are applied to the input line as they would have edited it.
+    function insertText(text) {
+        Text2.setRangeText(text, Text2.selectionStart, Text2.selectionEnd, 'end');
+    }
+
+    function applyKey(key) {
+        const start = Text2.selectionStart;
+        const end = Text2.selectionEnd;
+        const value = Text2.value;
+        const back = (at) => (at >= 2 && /[\udc00-\udfff]/.test(value[at - 1]) &&
+                              /[\ud800-\udbff]/.test(value[at - 2]) ? 2 : 1);
+        const ahead = (at) => (/[\ud800-\udbff]/.test(value[at] ?? '') &&
+                               /[\udc00-\udfff]/.test(value[at + 1] ?? '') ? 2 : 1);
+        switch (key) {
+            case 'Backspace':
+                if (start !== end) {
+                    Text2.setRangeText('', start, end, 'end');
+                } else if (start > 0) {
+                    Text2.setRangeText('', start - back(start), start, 'end');
+                }
+                break;
+            case 'Delete':
+                if (start !== end) {
+                    Text2.setRangeText('', start, end, 'end');
+                } else if (start < value.length) {
+                    Text2.setRangeText('', start, start + ahead(start), 'end');
+                }
+                break;
+            case 'ArrowLeft': {
+                const at = start !== end ? start : Math.max(0, start - back(start));
+                Text2.setSelectionRange(at, at);
+                break;
+            }
+            case 'ArrowRight': {
+                const at = start !== end ? end : Math.min(value.length, end + ahead(end));
+                Text2.setSelectionRange(at, at);
+                break;
+            }
+            case 'Home':
+                Text2.setSelectionRange(0, 0);
+                break;
+            case 'End':
+                Text2.setSelectionRange(value.length, value.length);
+                break;
+        }
+    }
+
+    const EditingKeys = new Set(['Backspace', 'Delete', 'ArrowLeft', 'ArrowRight', 'Home', 'End']);
+
+    Text2.addEventListener('keydown', (event) => {
+        if (event.isComposing || event.keyCode === 229) {
+            return;
+        }
+        if (event.key === 'Enter') {
+            event.preventDefault();
+            const enteredAt = hook.busy ? undefined : event.timeStamp;
+            perform(() => handleEntry(enteredAt));
+        } else if (hook.busy && EditingKeys.has(event.key) && !event.ctrlKey && !event.metaKey &&
+                   !event.altKey && !event.shiftKey) {
+            event.preventDefault();
+            waiting.push(() => applyKey(event.key));
+        }
+    });
+
+    // Typed text waits while an entry runs; line breaks never reach the line.
+    Text2.addEventListener('beforeinput', (event) => {
+        const data = event.data ?? '';
+        if (event.inputType === 'insertCompositionText') {
+            return;
+        }
+        if (hook.busy) {
+            if (event.inputType.startsWith('insert')) {
+                event.preventDefault();
+                const text = firstLine(data);
+                waiting.push(() => insertText(text));
+            } else if (event.inputType.startsWith('delete')) {
+                event.preventDefault();
+                const key = event.inputType.endsWith('Forward') ? 'Delete' : 'Backspace';
+                waiting.push(() => applyKey(key));
+            }
+        } else if (LineBreak.test(data)) {
+            event.preventDefault();
+            insertText(firstLine(data));
+        }
+    });
+
+    function oneLineBox(box, waits) {
+        const take = (event, transfer) => {
+            if (!transfer) {
+                return;
+            }
+            event.preventDefault();
+            const text = firstLine(transfer.getData('text/plain'));
+            if (waits && hook.busy) {
+                waiting.push(() => insertText(text));
+            } else {
+                box.setRangeText(text, box.selectionStart, box.selectionEnd, 'end');
+                box.dispatchEvent(new Event('input', {bubbles: true}));
+            }
+        };
+        box.addEventListener('paste', (event) => take(event, event.clipboardData));
+        box.addEventListener('drop', (event) => {
+            box.focus();
+            take(event, event.dataTransfer);
+        });
+    }
+    oneLineBox(Text2, true);
+
+    // --- The Map button and the status panel ---
+
+    function setCaption(word) {
+        const key = document.createElement('span');
+        key.className = 'key';
+        key.textContent = word[0];
+        Command1.replaceChildren(key, word.slice(1));
+        Command1.setAttribute('aria-keyshortcuts', 'Alt+' + word[0]);
+    }
+
+    function showLog() {
+        setCaption('Map');
+        Label1.hidden = true;
+        Text1.classList.remove('covered');
+    }
+
+    function Command1_Click() {
+        if (!panelShowing()) {
+            setCaption('Text');
+            Label1.textContent = game.statusLines().map((line) => '\n' + line).join('');
+            Label1.hidden = false;
+            Text1.classList.add('covered');
+        } else {
+            showLog();
+        }
+    }
+
+    Command1.addEventListener('click', () => perform(Command1_Click));
+
+    // --- The dialogs ---
+
+    const ColourDialog = byId('ColourDialog');
+    const ColourEntry = byId('ColourEntry');
+    const ErrorDialog = byId('ErrorDialog');
+    oneLineBox(ColourEntry, false);
+
+    // Shows a modal box; resolves with the value of the button that closed it ('' for Escape).
+    function modal(dialog, first) {
+        return new Promise((resolve) => {
+            dialog.returnValue = '';
+            dialog.addEventListener('close', () => resolve(dialog.returnValue), {once: true});
+            dialog.showModal();
+            first.focus();
+        });
+    }
+    byId('ColourOk').addEventListener('click', () => ColourDialog.close('ok'));
+    byId('ColourCancel').addEventListener('click', () => ColourDialog.close('cancel'));
+    ColourEntry.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && !event.isComposing) {
+            event.preventDefault();
+            ColourDialog.close('ok');
+        }
+    });
+    byId('ErrorOk').addEventListener('click', () => ErrorDialog.close('ok'));
+
+    async function askColourIndex() {
+        ColourEntry.value = '1';
+        const pressed = await modal(ColourDialog, ColourEntry);
+        return pressed === 'ok' ? ColourEntry.value : '';
+    }
+
+    // The log takes the colour, the input line takes the log's and the panel the input line's;
+    // the panel's background never shows, as it is transparent.
+    async function chooseColour(property) {
+        const index = window.SelvarnModule.colourIndex(await askColourIndex());
+        if (index < 0) {
+            await modal(ErrorDialog, byId('ErrorOk'));
+            return;
+        }
+        Text1.style[property] = Palette[index];
+        Text2.style[property] = Text1.style[property];
+        if (property === 'color') {
+            Label1.style.color = Text2.style.color;
+        }
+    }
+
+    // --- The menus ---
+
+    const menuBar = byId('MenuBar');
+    const titles = [byId('mnuFile'), byId('mnuColor')];
+    let openMenu = null;
+    let returnFocus = null;
+
+    const listOf = (title) => byId(title.getAttribute('aria-controls'));
+    const itemsOf = (title) => [...listOf(title).querySelectorAll('[role^="menuitem"]')];
+
+    function open(title, focusItem) {
+        if (openMenu !== title) {
+            if (openMenu) {
+                closeMenu(false);
+            }
+            if (!menuBar.contains(document.activeElement)) {
+                returnFocus = document.activeElement;
+            }
+            openMenu = title;
+            title.setAttribute('aria-expanded', 'true');
+            listOf(title).hidden = false;
+        }
+        if (focusItem !== undefined) {
+            const items = itemsOf(title);
+            items[(focusItem + items.length) % items.length].focus();
+        }
+    }
+
+    function closeMenu(restore) {
+        if (!openMenu) {
+            return;
+        }
+        openMenu.setAttribute('aria-expanded', 'false');
+        listOf(openMenu).hidden = true;
+        const title = openMenu;
+        openMenu = null;
+        if (restore) {
+            leaveMenus(title);
+        }
+    }
+
+    function leaveMenus(fallback) {
+        const back = returnFocus && returnFocus.isConnected && returnFocus !== document.body
+            ? returnFocus : fallback;
+        returnFocus = null;
+        back.focus();
+    }
+
+    const Commands = {
+        mnuNew: () => perform(mnuNew_Click),
+        mnuExit: () => perform(mnuExit_Click),
+        mnuBack: () => perform(() => chooseColour('backgroundColor')),
+        mnuFont: () => perform(() => chooseColour('color')),
+        mnuStopp: () => perform(mnuStopp_Click),
+    };
+
+    function choose(item) {
+        closeMenu(true);
+        Commands[item.id]();
+    }
+
+    for (const title of titles) {
+        // A click on a menu's title leaves the focus where it was until the menu opens.
+        title.addEventListener('mousedown', (event) => event.preventDefault());
+        title.addEventListener('click', () => {
+            if (openMenu === title) {
+                closeMenu(true);
+            } else {
+                open(title, 0);
+            }
+        });
+        title.addEventListener('mouseenter', () => {
+            if (openMenu && openMenu !== title) {
+                open(title, 0);
+            }
+        });
+        title.addEventListener('keydown', (event) => {
+            const at = titles.indexOf(title);
+            switch (event.key) {
+                case 'ArrowRight':
+                case 'ArrowLeft': {
+                    const next = titles[(at + (event.key === 'ArrowRight' ? 1 : -1) + titles.length) %
+                                        titles.length];
+                    if (openMenu) {
+                        open(next, 0);
+                    } else {
+                        next.focus();
+                    }
+                    break;
+                }
+                case 'ArrowDown':
+                case 'Enter':
+                case ' ':
+                    open(title, 0);
+                    break;
+                case 'ArrowUp':
+                    open(title, -1);
+                    break;
+                case 'Escape':
+                    closeMenu(false);
+                    leaveMenus(Text2);
+                    break;
+                default:
+                    return;
+            }
+            event.preventDefault();
+        });
+        const list = listOf(title);
+        list.addEventListener('click', (event) => {
+            const item = event.target.closest('[role^="menuitem"]');
+            if (item) {
+                choose(item);
+            }
+        });
+        list.addEventListener('mousemove', (event) => {
+            const item = event.target.closest('[role^="menuitem"]');
+            if (item && document.activeElement !== item) {
+                item.focus();
+            }
+        });
+        list.addEventListener('keydown', (event) => {
+            const items = itemsOf(title);
+            const at = items.indexOf(document.activeElement);
+            const key = event.key.toLowerCase();
+            const place = titles.indexOf(title);
+            if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+                const step = event.key === 'ArrowDown' ? 1 : -1;
+                items[(at + step + items.length) % items.length].focus();
+            } else if (event.key === 'Home' || event.key === 'End') {
+                items[event.key === 'Home' ? 0 : items.length - 1].focus();
+            } else if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
+                const step = event.key === 'ArrowRight' ? 1 : -1;
+                open(titles[(place + step + titles.length) % titles.length], 0);
+            } else if (event.key === 'Escape') {
+                closeMenu(true);
+            } else if (event.key === 'Tab') {
+                closeMenu(true);
+            } else if (event.key === 'Enter' || event.key === ' ') {
+                if (at >= 0) {
+                    choose(items[at]);
+                }
+            } else if (!event.ctrlKey && !event.metaKey && items.some((i) => i.dataset.key === key)) {
+                choose(items.find((i) => i.dataset.key === key));
+            } else {
+                return;
+            }
+            event.preventDefault();
+        });
+    }
+
+    document.addEventListener('mousedown', (event) => {
+        if (openMenu && !menuBar.contains(event.target)) {
+            closeMenu(false);
+            returnFocus = null;
+        }
+    });
+
+    // Access keys: Alt with the underlined letter of a menu or of the button; F10 to the menus.
+    document.addEventListener('keydown', (event) => {
+        if (document.querySelector('dialog[open]') || !byId('Closed').hidden) {
+            return;
+        }
+        if (event.key === 'F10' && !event.altKey && !event.ctrlKey && !event.shiftKey) {
+            event.preventDefault();
+            returnFocus = menuBar.contains(document.activeElement) ? returnFocus : document.activeElement;
+            titles[0].focus();
+            return;
+        }
+        if (!event.altKey || event.ctrlKey || event.metaKey || event.key.length !== 1) {
+            return;
+        }
+        const key = event.key.toLowerCase();
+        const title = titles.find((t) => t.dataset.key === key);
+        if (title) {
+            event.preventDefault();
+            open(title, 0);
+        } else if (!Command1.disabled && Command1.textContent[0].toLowerCase() === key) {
+            event.preventDefault();
+            closeMenu(false);
+            Command1.focus();
+            Command1.click();
+        }
+    });
+
+    // --- The menu commands ---
+
+    // A new game: the log comes back first if the panel shows, then the rules start afresh.
+    async function mnuNew_Click() {
+        if (panelShowing()) {
+            showLog();
+        }
+        live.begin();
+        await playBack(game.newGame());
+        if (!overlayOpen()) {
+            Text2.focus();
+        }
+    }
+
+    // Leaving the game: the page cannot close a tab the player opened, so the game ends and a
+    // notice says so, with a way to start it again.
+    function mnuExit_Click() {
+        waiting.length = 0;
+        game.delete();
+        game = null;
+        Live.replaceChildren();
+        byId('Form1').hidden = true;
+        byId('Closed').hidden = false;
+        byId('ClosedTitle').focus();
+    }
+    byId('Restart').addEventListener('click', () => location.reload());
+
+    function mnuStopp_Click() {
+        const item = byId('mnuStopp');
+        const on = item.getAttribute('aria-checked') !== 'true';
+        item.setAttribute('aria-checked', String(on));
+        game.setPauses(on);
+    }
+
+    // --- Start: the window's load event ---
+
+    function decimalSeparator() {
+        try {
+            const parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+            return parts.find((part) => part.type === 'decimal')?.value ?? '.';
+        } catch {
+            return '.';
+        }
+    }
+
+    // Keys typed before the rules are loaded wait like those typed during an entry.
+    hook.ready = new Promise((resolve) => {
+        perform(async () => {
+            const module = await window.createSelvarnModule();
+            window.SelvarnModule = module;
+            game = new module.WebGame(params.get('seed') ?? '', decimalSeparator());
+            hook.seeded = game.seeded();
+            if (params.has('seed') && !hook.seeded) {
+                console.warn('Selvarn: the seed must be a whole number 0..18446744073709551615');
+            }
+            live.begin();
+            await playBack(game.start());
+            Text2.focus();
+            await nextFrame();
+            hook.firstPaintMs = performance.now();
+            resolve();
+        });
+    });
+})();
