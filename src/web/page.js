@@ -447,6 +447,7 @@
             dialog.addEventListener('close', () => resolve(dialog.returnValue), {once: true});
             dialog.showModal();
             first.focus();
+            first.select?.();  // the pre-filled entry is selected, so typing replaces it
         });
     }
     byId('ColourOk').addEventListener('click', () => ColourDialog.close('ok'));

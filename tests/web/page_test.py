@@ -1,0 +1,492 @@
+"""The web page in headless Chromium, held against the native selvarn-replay.
+
+Run by CTest in the web build; SELVARN_PAGE names build/web/index.html, SELVARN_NATIVE_REPLAY
+the native runner and SELVARN_GOLDEN the transcript cases whose entries are played.
+"""
+
+import sys
+import time
+import unittest
+
+from selenium.common.exceptions import ElementClickInterceptedException
+from selenium.webdriver.common.keys import Keys
+
+import page
+from page import Page, Reference
+
+WHOLE_GAME_SEED = 2024
+PLAY_SEED = 42
+
+
+def pausing_entry(start=()):
+    """Entries of a seeded game that begin with start, the reference for them, and the number n
+    of the first whose handling pauses 500 ms; the entries go on past it."""
+    entries = list(start) + page.golden_entries("seeded-play")[len(start):]
+    reference = Reference(entries[:20], PLAY_SEED)
+    for n in range(len(start) + 1, 21):
+        if ("S", "500") in reference.new_calls(n):
+            return entries, reference, n
+    raise AssertionError("no pause in the first 20 entries")
+
+
+class WebPageTest(unittest.TestCase):
+    def open(self, **options):
+        browser = Page(**options)
+        self.addCleanup(browser.close)
+        self.addCleanup(lambda: self.assertEqual(browser.console_errors(), []))
+        return browser
+
+    def assertPlayed(self, browser, reference, k, entry=None):
+        label = f"after entry {k}" + (f" {entry!r}" if entry is not None else "")
+        self.assertEqual(browser.log(), reference.log(k), label)
+        self.assertEqual(browser.run("return selvarn.logText()"), reference.log(k), label)
+
+    # --- A whole game ---
+
+    def test_whole_game(self):
+        """A whole game typed key by key, up to the victory and into the next game: after every
+        entry the log is the window's, the live region holds just that entry's new lines, the
+        input line is empty and has the focus."""
+        entries = page.golden_entries("whole-game")
+        reference = Reference(entries, WHOLE_GAME_SEED)
+        kinds = {kind for calls in reference.calls for kind, _ in calls}
+        self.assertTrue({"P", "E", "C", "S", "M"} <= kinds, kinds)
+        longest = max(page.utf16_length(reference.log(k)) for k in range(len(entries)))
+        self.assertGreater(longest, page.KEEP)
+
+        browser = self.open(seed=WHOLE_GAME_SEED)
+        self.assertTrue(browser.run("return selvarn.seeded"))
+        self.assertEqual(browser.focused(), "Text2")
+        self.assertPlayed(browser, reference, 0)
+        self.assertEqual(browser.live_lines(), [reference.new_lines(0)])
+        for k, entry in enumerate(entries, start=1):
+            browser.enter(entry)
+            self.assertPlayed(browser, reference, k, entry)
+            self.assertEqual(browser.live_lines(), [reference.new_lines(k)], f"entry {k}")
+            self.assertEqual(browser.run("return document.getElementById('Text2').value"), "")
+            self.assertEqual(browser.focused(), "Text2", f"entry {k}")
+            enabled = [text for kind, text in reference.calls[k] if kind == "M"]
+            self.assertEqual(browser.run("return !document.getElementById('Command1').disabled"),
+                             enabled[-1] == "1" if enabled else False, f"entry {k}")
+        self.assertEqual(browser.run("return selvarn.entries"), len(entries))
+
+    def test_decimal_comma(self):
+        """With the browser's language Norwegian the decimal texts take a comma, in the log and
+        in the panel, exactly as selvarn-replay --decimal-separator , writes them."""
+        entries = page.golden_entries("seeded-play")[:40]
+        reference = Reference(entries, PLAY_SEED, ",")
+        self.assertRegex(reference.log(len(entries)), r"\d,\d")
+        browser = self.open(seed=PLAY_SEED, language="nb-NO")
+        self.assertEqual(browser.run("return navigator.language"), "nb-NO")
+        for k, entry in enumerate(entries, start=1):
+            browser.enter(entry)
+            self.assertPlayed(browser, reference, k, entry)
+        browser.element("Command1").click()
+        browser.idle()
+        expected = page.status_lines(page.state(entries, PLAY_SEED), ",")
+        self.assertEqual(browser.text("Label1"), "".join("\n" + line for line in expected))
+
+    # --- The panel ---
+
+    def test_panel(self):
+        """Map shows the current player's holdings in the log's place; Enter does nothing while
+        it shows; Text brings the log back as it was; Ny while it shows brings the log back and
+        starts a new game with the button disabled."""
+        entries = page.golden_entries("seeded-play")
+        browser = self.open(seed=PLAY_SEED)
+        self.assertFalse(browser.element("Command1").is_enabled())
+        for entry in entries[:5]:  # players and names: no year start yet
+            browser.enter(entry)
+            self.assertFalse(browser.element("Command1").is_enabled())
+        played = 16
+        for entry in entries[5:played]:
+            browser.enter(entry)
+        reference = Reference(entries[:played + 1], PLAY_SEED)
+        self.assertTrue(browser.element("Command1").is_enabled())
+        log_before = browser.log()
+        self.assertEqual(log_before, reference.log(played))
+
+        browser.element("Command1").click()
+        browser.idle()
+        self.assertEqual(browser.text("Command1"), "Text")
+        self.assertEqual(browser.focused(), "Command1")
+        expected = page.status_lines(page.state(entries[:played], PLAY_SEED))
+        self.assertEqual(browser.text("Label1"), "".join("\n" + line for line in expected))
+        self.assertTrue(browser.element("Label1").is_displayed())
+        self.assertEqual(browser.computed("Text1", "visibility"), "hidden")
+        self.assertEqual(browser.computed("Label1", "background-color"), "rgba(0, 0, 0, 0)")
+
+        # Enter while the panel shows: the text stays and nothing reaches the rules.
+        browser.element("Text2").click()
+        browser.enter(entries[played])
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
+                         entries[played])
+        self.assertEqual(browser.log(), log_before)
+
+        browser.element("Command1").click()
+        browser.idle()
+        self.assertEqual(browser.text("Command1"), "Map")
+        self.assertFalse(browser.element("Label1").is_displayed())
+        self.assertEqual(browser.computed("Text1", "visibility"), "visible")
+        self.assertEqual(browser.log(), log_before)
+        browser.element("Text2").click()
+        browser.keys(Keys.ENTER)
+        browser.idle()
+        self.assertPlayed(browser, reference, played + 1)
+
+        # Alt+M opens the panel from the keyboard; Ny then brings the log back.
+        browser.element("Text2").click()
+        browser.chord(Keys.ALT, "m")
+        browser.idle()
+        self.assertEqual(browser.text("Command1"), "Text")
+        browser.chord(Keys.ALT, "f")
+        browser.keys("n")
+        browser.idle()
+        self.assertEqual(browser.text("Command1"), "Map")
+        self.assertFalse(browser.element("Label1").is_displayed())
+        self.assertFalse(browser.element("Command1").is_enabled())
+        self.assertEqual(browser.log(), page.log_of(page.trace([], PLAY_SEED)))
+        self.assertEqual(browser.focused(), "Text2")
+
+    # --- Menus, colours and dialogs ---
+
+    def choose_colour(self, browser, menu_item, entry, button):
+        """Rediger, then the item, then the entry into the colour prompt and OK or Cancel (or
+        Escape); returns the error box's texts when it showed. The focus goes back to where it
+        was."""
+        focused = browser.focused()
+        browser.element("mnuColor").click()
+        browser.element(menu_item).click()
+        self.assertTrue(browser.run("return document.getElementById('ColourDialog').open"))
+        self.assertEqual(browser.text("ColourTitle"), "Farge")
+        self.assertEqual(browser.text("ColourPrompt"), "Skriv inn farge-indexen (0-15)")
+        self.assertEqual(browser.focused(), "ColourEntry")
+        self.assertEqual(browser.run("return document.getElementById('ColourEntry').value"), "1")
+        # The pre-filled 1 is selected: typing replaces it.
+        self.assertEqual(browser.run("const e = document.getElementById('ColourEntry');"
+                                     "return [e.selectionStart, e.selectionEnd]"), [0, 1])
+        browser.keys(*(entry or Keys.BACKSPACE))
+        if button == "Escape":
+            browser.keys(Keys.ESCAPE)
+        else:
+            browser.element(button).click()
+        # The prompt closes first; the error box, if any, opens after it.
+        browser.until("!document.getElementById('ColourDialog').open &&"
+                      " (document.getElementById('ErrorDialog').open || !selvarn.busy)")
+        error = None
+        if browser.run("return document.getElementById('ErrorDialog').open"):
+            error = (browser.text("ErrorTitle"), browser.text("ErrorText"))
+            self.assertEqual(browser.focused(), "ErrorOk")
+            browser.keys(Keys.ENTER)
+        browser.idle()
+        self.assertFalse(browser.run("return !!document.querySelector('dialog[open]')"))
+        self.assertEqual(browser.focused(), focused)
+        return error
+
+    def test_colours(self):
+        """The colour prompt's entry is read as the rules read numbers: each case gives its
+        palette colour for the log, the input line and (text only) the panel, or the error box
+        and no change."""
+        error = ("Feil", "Du må skrive ett tall imellom 0-15")
+        cases = [  # entry, button, the colour it picks or None for the error box
+            ("0", "ColourOk", "rgb(0, 0, 0)"),
+            ("15", "ColourOk", "rgb(255, 255, 255)"),
+            ("7", "ColourOk", "rgb(192, 192, 192)"),
+            ("15.4", "ColourOk", "rgb(255, 255, 255)"),
+            ("4", "ColourOk", "rgb(128, 0, 0)"),
+            ("15.5", "ColourOk", None),
+            ("-0.5", "ColourOk", "rgb(0, 0, 0)"),
+            ("9", "ColourOk", "rgb(0, 0, 255)"),
+            ("-1", "ColourOk", None),
+            ("40000", "ColourOk", None),
+            ("", "ColourOk", "rgb(0, 0, 0)"),
+            ("&HE", "ColourOk", "rgb(255, 255, 0)"),
+            ("abc", "ColourOk", "rgb(0, 0, 0)"),
+            (" 1 2", "ColourOk", "rgb(255, 0, 0)"),
+            ("13", "ColourCancel", "rgb(0, 0, 0)"),
+            ("1e1", "ColourOk", "rgb(0, 255, 0)"),
+            ("3", "Escape", "rgb(0, 0, 0)"),
+        ]
+        browser = self.open(seed=PLAY_SEED)
+        log = browser.log()
+        panel_colour = browser.computed("Label1", "color")
+        for item, property_ in [("mnuBack", "background-color"), ("mnuFont", "color")]:
+            current = browser.computed("Text1", property_)
+            for entry, button, colour in cases:
+                with self.subTest(item=item, entry=entry, button=button):
+                    shown = self.choose_colour(browser, item, entry, button)
+                    self.assertEqual(shown, None if colour else error)
+                    current = colour or current
+                    self.assertEqual(browser.computed("Text1", property_), current)
+                    self.assertEqual(browser.computed("Text2", property_), current)
+                    if property_ == "color":
+                        panel_colour = current
+                    self.assertEqual(browser.computed("Label1", "color"), panel_colour)
+                    self.assertEqual(browser.computed("Label1", "background-color"),
+                                     "rgba(0, 0, 0, 0)")
+        self.assertEqual(browser.log(), log)
+
+    def test_menus(self):
+        """The menus by mouse and keyboard: roles and captions, access keys, arrows, Escape;
+        the pause switch's check mark; a dialog shuts the page behind it; Avslutt ends the game
+        with a notice and a way to start again."""
+        browser = self.open(seed=PLAY_SEED)
+        captions = browser.run("""
+            return [...document.querySelectorAll('#MenuBar [role]')].map(
+                (e) => [e.id, e.getAttribute('role'),
+                        e.getAttribute('role') === 'menu' ? e.getAttribute('aria-labelledby')
+                                                          : e.textContent,
+                        e.querySelector('.key')?.textContent ?? null]);""")
+        self.assertEqual(captions, [
+            ["mnuFile", "menuitem", "Fil", "F"],
+            ["mnuFileMenu", "menu", "mnuFile", "N"],
+            ["mnuNew", "menuitem", "Ny", "N"],
+            ["mnuLine", "separator", "", None],
+            ["mnuExit", "menuitem", "Avslutt", "A"],
+            ["mnuColor", "menuitem", "Rediger", "R"],
+            ["mnuColorMenu", "menu", "mnuColor", "B"],
+            ["mnuBack", "menuitem", "Bakgrunn", "B"],
+            ["mnuFont", "menuitem", "Skriftfarge", "S"],
+            ["mnuLine1", "separator", "", None],
+            ["mnuStopp", "menuitemcheckbox", "Vent litt når info skrives", "V"],
+        ])
+        self.assertEqual(browser.run("return document.getElementById('MenuBar').getAttribute"
+                                     "('role')"), "menubar")
+        self.assertEqual(browser.text("Command1"), "Map")
+        self.assertEqual(browser.text("Text2"), "")
+        self.assertEqual(browser.run("return document.getElementById('Text2').labels[0]"
+                                     ".textContent"), "Svar, avslutt med Enter")
+        expanded = lambda id_: browser.run(
+            "return document.getElementById(arguments[0]).getAttribute('aria-expanded')", id_)
+        checked = lambda: browser.run(
+            "return document.getElementById('mnuStopp').getAttribute('aria-checked')")
+
+        # Keyboard: Alt+F opens Fil on its first item, arrows move and skip the separator,
+        # Right goes over to Rediger, Escape returns to the input line.
+        browser.chord(Keys.ALT, "f")
+        self.assertEqual(expanded("mnuFile"), "true")
+        self.assertEqual(browser.focused(), "mnuNew")
+        browser.keys(Keys.ARROW_DOWN)
+        self.assertEqual(browser.focused(), "mnuExit")
+        browser.keys(Keys.ARROW_DOWN)
+        self.assertEqual(browser.focused(), "mnuNew")
+        browser.keys(Keys.ARROW_RIGHT)
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("false", "true"))
+        self.assertEqual(browser.focused(), "mnuBack")
+        browser.keys(Keys.END)
+        self.assertEqual(browser.focused(), "mnuStopp")
+        browser.keys(Keys.ESCAPE)
+        self.assertEqual(expanded("mnuColor"), "false")
+        self.assertFalse(browser.element("mnuColorMenu").is_displayed())
+        self.assertEqual(browser.focused(), "Text2")
+
+        # The pause switch: by its access key, by Enter, by the mouse.
+        self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("true", 500))
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        browser.idle()
+        self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("false", 0))
+        self.assertEqual(browser.focused(), "Text2")
+        browser.chord(Keys.ALT, "r")
+        browser.keys(Keys.ARROW_UP, Keys.ENTER)
+        browser.idle()
+        self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("true", 500))
+        browser.element("mnuColor").click()
+        browser.element("mnuStopp").click()
+        browser.idle()
+        self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("false", 0))
+        self.assertEqual(browser.focused(), "Text2")
+
+        # A click outside closes a menu; F10 goes to the menu bar.
+        browser.element("mnuFile").click()
+        self.assertEqual(expanded("mnuFile"), "true")
+        browser.element("Text1").click()
+        self.assertEqual(expanded("mnuFile"), "false")
+        browser.element("Text2").click()
+        browser.keys(Keys.F10)
+        self.assertEqual(browser.focused(), "mnuFile")
+        browser.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
+        self.assertEqual(browser.focused(), "mnuBack")
+        browser.keys(Keys.ESCAPE)
+        self.assertEqual(browser.focused(), "Text2")
+
+        # The colour prompt is modal: the page behind it takes no click, and what is typed goes
+        # to its field, not to the input line.
+        browser.keys("2")
+        browser.chord(Keys.ALT, "r")
+        browser.keys("b")
+        self.assertEqual(browser.focused(), "ColourEntry")
+        with self.assertRaises(ElementClickInterceptedException):
+            browser.element("Text2").click()
+        browser.keys("4")
+        self.assertEqual(browser.run("return document.getElementById('ColourEntry').value"), "4")
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "2")
+        browser.keys(Keys.ENTER)
+        browser.idle()
+        self.assertEqual(browser.computed("Text1", "background-color"), "rgb(128, 0, 0)")
+
+        # The game goes on where it was: the 2 typed before is the number of players.
+        browser.keys(Keys.ENTER)
+        browser.idle()
+        self.assertEqual(browser.log(), page.log_of(page.trace(["2"], PLAY_SEED)))
+
+        # Avslutt: the game ends, a notice says so, and the page can start it again.
+        browser.chord(Keys.ALT, "f")
+        browser.keys("a")
+        browser.idle()
+        self.assertFalse(browser.element("Form1").is_displayed())
+        self.assertTrue(browser.element("Closed").is_displayed())
+        self.assertEqual(browser.focused(), "ClosedTitle")
+        self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
+        browser.element("Restart").click()
+        browser.wait("new Promise((r) => { const t = () => window.selvarn && "
+                     "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
+        self.assertEqual(browser.log(), page.log_of(page.trace([], PLAY_SEED)))
+        self.assertEqual(checked(), "true")
+        self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")
+        self.assertEqual(browser.focused(), "Text2")
+
+    # --- Input while an entry runs ---
+
+    def test_type_ahead(self):
+        """Keys typed during a pause wait: the entry stays in the input line while it runs and
+        the lines before the pause are painted; afterwards the line is cleared, the waiting keys
+        edit it in order, and an Enter among them hands over what was typed before it."""
+        entries, reference, n = pausing_entry()
+        pausing = reference.new_calls(n)
+        browser = self.open(seed=PLAY_SEED)
+        for entry in entries[:n - 1]:
+            browser.enter(entry)
+
+        # The entry that pauses, then keys at once: they arrive while it pauses.
+        browser.keys(*entries[n - 1], Keys.ENTER, "x", "y", Keys.BACKSPACE, "1", Keys.HOME, "2",
+                     Keys.END, Keys.ENTER, "3", Keys.ARROW_LEFT, "4")
+        self.assertTrue(browser.run("return selvarn.busy"))
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
+                         entries[n - 1])
+        before_pause = reference.calls[n - 1] + pausing[:pausing.index(("S", "500"))]
+        self.assertEqual(browser.log(), page.log_of(before_pause))
+        browser.idle()
+
+        after = page.log_of(page.trace(entries[:n] + ["2x1"], PLAY_SEED))
+        self.assertEqual(browser.log(), after)
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "43")
+        self.assertEqual(browser.run("return document.getElementById('Text2').selectionStart"), 1)
+        self.assertEqual(browser.run("return selvarn.entries"), n + 1)
+        self.assertEqual(browser.focused(), "Text2")
+
+    def test_paste(self):
+        """Pasted or dropped text: only the part before its first line break of any kind
+        reaches the input line, also when it waits for a running entry."""
+        browser = self.open(seed=PLAY_SEED)
+        paste = ("(text) => { const data = new DataTransfer(); data.setData('text/plain', text);"
+                 " document.getElementById('Text2').dispatchEvent(new ClipboardEvent('paste',"
+                 " {clipboardData: data, bubbles: true, cancelable: true})); }")
+        cases = [("4\r\n7", "4"), ("Ada\nBo", "Ada"), ("B\u2028o", "B"), ("C\u2029y", "C"),
+                 ("D\ri", "D"), ("\nx", "")]
+        played = []
+        for text, taken in cases:
+            with self.subTest(text=text):
+                browser.run(f"({paste})(arguments[0])", text)
+                self.assertEqual(browser.run("return document.getElementById('Text2').value"),
+                                 taken)
+                browser.keys(Keys.ENTER)
+                browser.idle()
+                played.append(taken)
+                self.assertEqual(browser.log(), page.log_of(page.trace(played, PLAY_SEED)))
+        # A drop, and a paste while an entry pauses.
+        browser.run("const data = new DataTransfer(); data.setData('text/plain', 'J\\nN');"
+                    "document.getElementById('Text2').dispatchEvent(new DragEvent('drop',"
+                    " {dataTransfer: data, bubbles: true, cancelable: true}));")
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "J")
+        browser.keys(Keys.ENTER)
+        browser.idle()
+        played.append("J")
+        self.assertEqual(played, ["4", "Ada", "B", "C", "D", ""] + ["J"])
+        entries, _, n = pausing_entry(played)
+        for entry in entries[len(played):n - 1]:
+            browser.enter(entry)
+            played.append(entry)
+        browser.keys(*entries[n - 1], Keys.ENTER)
+        played.append(entries[n - 1])
+        self.assertTrue(browser.run("return selvarn.busy"))
+        browser.run(f"({paste})(arguments[0])", "1\n2")
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
+                         entries[n - 1])
+        browser.idle()
+        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "1")
+        self.assertEqual(browser.log(), page.log_of(page.trace(played, PLAY_SEED)))
+
+    # --- The page itself ---
+
+    def test_no_request_leaves(self):
+        """Everything the page loads is the file itself or data inside it: no other request,
+        whatever is played (beeps, panel, colours, a new game)."""
+        entries = page.golden_entries("seeded-play")[:60]
+        browser = self.open(seed=PLAY_SEED, network_log=True)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        for entry in entries:
+            browser.enter(entry)
+        self.assertGreater(browser.run("return selvarn.beeps"), 0)
+        browser.element("Command1").click()
+        browser.element("Command1").click()
+        self.choose_colour(browser, "mnuFont", "3", "ColourOk")
+        browser.chord(Keys.ALT, "f")
+        browser.keys("n")
+        browser.idle()
+        time.sleep(0.3)
+        resources = browser.run("return performance.getEntries().map((e) => e.name)"
+                                ".filter((n) => n.includes(':'))")
+        requests = browser.network_requests()
+        self.assertTrue(any(url.startswith("file:") for url in requests), requests)
+        for url in requests + resources:
+            self.assertRegex(url, r"^(file|data|blob):", url[:120])
+        policy = browser.run("return document.querySelector('meta[http-equiv="
+                             "\"Content-Security-Policy\"]').content")
+        self.assertIn("default-src 'none'", policy)
+
+    def test_layout(self):
+        """At a phone's width and at a desktop's: the log fills the page above the input line and
+        the button, nothing sticks out sideways, and the view follows the log's end when the
+        page is resized unless the player has scrolled up."""
+        entries = page.golden_entries("seeded-play")[:30]
+        for width, height in [(360, 740), (1280, 800)]:
+            with self.subTest(width=width):
+                browser = self.open(seed=PLAY_SEED, width=width, height=height)
+                browser.chord(Keys.ALT, "r")
+                browser.keys("v")
+                for entry in entries:
+                    browser.enter(entry)
+                box = lambda id_: browser.run(
+                    "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                    "return [r.left, r.top, r.right, r.bottom];", id_)
+                inner = browser.run("return [innerWidth, innerHeight]")
+                text1, text2, command1 = box("Text1"), box("Text2"), box("Command1")
+                self.assertLessEqual(browser.run("return document.documentElement.scrollWidth"),
+                                     inner[0])
+                self.assertAlmostEqual(text1[2], inner[0] - 2, delta=1)
+                self.assertAlmostEqual(command1[2], inner[0], delta=1)
+                self.assertAlmostEqual(command1[3], inner[1], delta=1)
+                self.assertAlmostEqual(text2[2], command1[0], delta=1)
+                self.assertAlmostEqual(text2[1], text1[3] - 1, delta=1)
+                self.assertEqual(browser.computed("Text1", "font-family").split(",")[0],
+                                 '"Courier New"')
+                at_end = ("const t = document.getElementById('Text1');"
+                          "return t.scrollHeight - t.scrollTop - t.clientHeight;")
+                self.assertLessEqual(browser.run(at_end), 2)
+                browser.driver.set_window_size(width + 200, height - 200)
+                time.sleep(0.3)
+                self.assertLessEqual(browser.run(at_end), 2)
+                browser.run("document.getElementById('Text1').scrollTop = 40")
+                time.sleep(0.1)
+                browser.driver.set_window_size(width, height)
+                time.sleep(0.3)
+                self.assertEqual(browser.run("return document.getElementById('Text1')"
+                                             ".scrollTop"), 40)
+                browser.enter("")
+                self.assertLessEqual(browser.run(at_end), 2)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)
