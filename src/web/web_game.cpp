@@ -19,12 +19,14 @@
 #include "status.h"
 
 // 32 random bits from the browser: its crypto source, or the clocks where that is missing.
+// clang-format off
 EM_JS(std::uint32_t, BrowserRandomBits, (), {
     if (typeof crypto !== 'undefined' && crypto.getRandomValues) {
         return crypto.getRandomValues(new Uint32Array(1))[0];
     }
     return ((Date.now() * 1000) ^ (performance.now() * 1e6)) >>> 0;
 });
+// clang-format on
 
 namespace selvarn {
 namespace {
