@@ -28,6 +28,7 @@
  *   firstPaintMs   milliseconds from the start of the page's navigation to the greeting painted
  *   lastTurnMs     milliseconds from the last Enter handled at once to the animation frame after
  *                  its lines were shown
+ *   lastHandleMs   the same Enter to its lines shown and laid out (before that frame)
  */
 'use strict';
 
@@ -60,6 +61,7 @@
         seeded: false,
         firstPaintMs: null,
         lastTurnMs: null,
+        lastHandleMs: null,
         logText: () => log.text,
         pauseMs: () => game.pauseMs(),
         idle: () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve)) : Promise.resolve()),
@@ -287,6 +289,7 @@
         await playBack(game.enter(Text2.value));
         Text2.value = '';
         if (enteredAt !== undefined) {
+            hook.lastHandleMs = performance.now() - enteredAt;
             requestAnimationFrame(() => {
                 hook.lastTurnMs = performance.now() - enteredAt;
             });

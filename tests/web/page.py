@@ -151,7 +151,7 @@ class Page:
     """The page in a headless Chromium of its own."""
 
     def __init__(self, seed=None, language="en-US", width=1000, height=760, query=None,
-                 network_log=False):
+                 network_log=False, path=None):
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
@@ -169,7 +169,7 @@ class Page:
         parameters = dict(query or {})
         if seed is not None:
             parameters["seed"] = str(seed)
-        self.url = "file://" + urllib.parse.quote(os.path.abspath(PAGE))
+        self.url = "file://" + urllib.parse.quote(os.path.abspath(path or PAGE))
         if parameters:
             self.url += "?" + urllib.parse.urlencode(parameters)
         self.driver.get(self.url)
