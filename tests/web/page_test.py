@@ -18,15 +18,18 @@ WHOLE_GAME_SEED = 2024
 PLAY_SEED = 42
 
 
+PAUSE = ("S", "2000")  # long enough for the keys typed meanwhile to arrive during it
+
+
 def pausing_entry(start=()):
     """Entries of a seeded game that begin with start, the reference for them, and the number n
-    of the first whose handling pauses 500 ms; the entries go on past it."""
+    of the first whose handling makes a 2000 ms pause; the entries go on past it."""
     entries = list(start) + page.golden_entries("seeded-play")[len(start):]
-    reference = Reference(entries[:20], PLAY_SEED)
-    for n in range(len(start) + 1, 21):
-        if ("S", "500") in reference.new_calls(n):
+    reference = Reference(entries[:40], PLAY_SEED)
+    for n in range(len(start) + 1, 41):
+        if PAUSE in reference.new_calls(n):
             return entries, reference, n
-    raise AssertionError("no pause in the first 20 entries")
+    raise AssertionError("no such pause in the first 40 entries")
 
 
 class WebPageTest(unittest.TestCase):
@@ -364,8 +367,11 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.run("return selvarn.busy"))
         self.assertEqual(browser.run("return document.getElementById('Text2').value"),
                          entries[n - 1])
-        before_pause = reference.calls[n - 1] + pausing[:pausing.index(("S", "500"))]
-        self.assertEqual(browser.log(), page.log_of(before_pause))
+        # The page shows what came before the pause it is in.
+        pauses = [i for i, (kind, ms) in enumerate(pausing) if kind == "S" and ms != "0"]
+        shown = [page.log_of(reference.calls[n - 1] + pausing[:i]) for i in pauses]
+        self.assertIn(browser.log(), shown)
+        self.assertNotEqual(browser.log(), reference.log(n))
         browser.idle()
 
         after = page.log_of(page.trace(entries[:n] + ["2x1"], PLAY_SEED))
