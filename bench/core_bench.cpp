@@ -19,6 +19,7 @@
 
 #include "player.h"
 #include "replay.h"
+#include "split_mix_random.h"
 
 extern char** environ;
 

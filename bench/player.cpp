@@ -8,6 +8,10 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+
+#include "build_menu.h"
+#include "split_mix_random.h"
 
 namespace selvarn::bench {
 namespace {
@@ -31,25 +35,11 @@ constexpr std::array<std::array<std::int16_t, 5>, 6> kBuildPlans = {{
     {8, 1, 2, 9, 0},
 }};
 
+// What a choice of the build menu costs; nothing for 0, the end of the turn.
 double BuildCost(std::int16_t choice) {
-    switch (choice) {
-        case 1:
-            return 100;
-        case 2:
-            return 200;
-        case 3:
-            return 300;
-        case 4:
-            return 400;
-        case 5:
-            return 150;
-        case 6:
-            return 75;
-        case 7:
-            return 500;
-        default:
-            return 0;
-    }
+    return choice >= 1 && choice <= static_cast<std::int16_t>(std::size(kBuildMenu))
+               ? kBuildMenu[static_cast<std::size_t>(choice) - 1].price
+               : 0;
 }
 
 constexpr std::array<std::string_view, 6> kNames = {"Astrid", "Bjørn",  "Kari",
@@ -63,30 +53,30 @@ std::string Whole(double value) {
 
 std::string ScriptedPlayer::Next(const Game& game) {
     switch (game.Phase) {
-        case PhasePlayerCount:
+        case Phase::PlayerCount:
             return "4";
-        case PhaseNames:
+        case Phase::Names:
             return std::string(
                 kNames[static_cast<std::size_t>(game.NamingPlayer - 1) % kNames.size()]);
-        case PhaseTrade:
+        case Phase::Trade:
             return Trade(game);
-        case PhaseBuyGreenhouses:
-        case PhaseSellGreenhouses:
-        case PhaseBuyWater:
-        case PhaseSellWater: {
+        case Phase::BuyGreenhouses:
+        case Phase::SellGreenhouses:
+        case Phase::BuyWater:
+        case Phase::SellWater: {
             const Player& player = game.Players[static_cast<std::size_t>(game.CurrentPlayer)];
             double amount = 0;
             double price = 0;
             double reserve = 200;
-            if (game.Phase == PhaseBuyGreenhouses) {
+            if (game.Phase == Phase::BuyGreenhouses) {
                 amount = std::clamp(game.GreenhousesNeeded - player.Greenhouses + 3, 1.0, 200.0);
                 price = game.GreenhousePrice;
                 reserve = -500;  // food comes first, on credit if need be
-            } else if (game.Phase == PhaseBuyWater) {
+            } else if (game.Phase == Phase::BuyWater) {
                 amount =
                     std::clamp(player.Workers * player.DrillTowers + 5 - player.Water, 5.0, 400.0);
                 price = game.WaterPrice;
-            } else if (game.Phase == PhaseSellGreenhouses) {
+            } else if (game.Phase == Phase::SellGreenhouses) {
                 amount = player.Greenhouses > game.GreenhousesNeeded + 3 ? 2 : 0;
             } else {
                 amount = player.Water > 40 ? 10 : 0;
@@ -96,20 +86,20 @@ std::string ScriptedPlayer::Next(const Game& game) {
             }
             return Whole(amount);
         }
-        case PhaseBuild:
+        case Phase::Build:
             return Build(game);
-        case PhaseConfirmAttack:
+        case Phase::ConfirmAttack:
             return "J";
-        case PhaseAttackTarget:
-        case PhaseTakeoverTarget:
+        case Phase::AttackTarget:
+        case Phase::TakeoverTarget:
             return OtherBase(game);
-        case PhaseAfterAttack:
-        case PhaseYearStart:
-        case PhaseYearEnd:
-        case PhaseNewGame:
-        default:
+        case Phase::AfterAttack:
+        case Phase::YearStart:
+        case Phase::YearEnd:
+        case Phase::NewGame:
             return "";
     }
+    return "";  // no phase
 }
 
 std::string ScriptedPlayer::Trade(const Game& game) {

@@ -28,6 +28,7 @@
 #include "literal_log.h"
 #include "message_log.h"
 #include "player.h"
+#include "split_mix_random.h"
 
 namespace selvarn::bench {
 namespace {
@@ -194,7 +195,7 @@ std::unique_ptr<LiteralWindow> OpenLiteralWindow(Table& table) {
 
 // The entries that end trading (year end and build menu) or end a turn (the next market).
 bool EndsTradingOrTurn(const Game& game, const std::string& entry) {
-    return entry == "0" && (game.Phase == PhaseTrade || game.Phase == PhaseBuild);
+    return entry == "0" && (game.Phase == Phase::Trade || game.Phase == Phase::Build);
 }
 
 double Percentile(std::vector<double> values, double p) {

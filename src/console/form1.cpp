@@ -24,6 +24,7 @@
 #include "icon.h"
 #include "log_scroll_bar.h"
 #include "numbers.h"
+#include "split_mix_random.h"
 #include "status.h"
 
 namespace selvarn {

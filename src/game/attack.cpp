@@ -4,18 +4,10 @@
 
 namespace selvarn {
 
-void Game::ListOtherBases() {
-    for (std::int16_t i = 1; i <= PlayerCount; ++i) {
-        if (i != CurrentPlayer) {
-            PrintLine(WholeText(i) + " = " + Players[i].Name);
-        }
-    }
-}
-
 void Game::StartAttack() {
     PrintLine("Dette vil også koste deg kr. 10 pr. jedi for våpen, dvs " +
               WholeText(Current().Jedi * 10) + " kreditter. Vil du virkelig angrpe? (J eller N)");
-    Phase = PhaseConfirmAttack;
+    Phase = Phase::ConfirmAttack;
 }
 
 void Game::HandleConfirmAttack(std::string_view text) {
@@ -28,7 +20,7 @@ void Game::HandleConfirmAttack(std::string_view text) {
     ListOtherBases();
     PrintLine("");
     PrintLine("Hvem vil du angripe? Skriv nummer");
-    Phase = PhaseAttackTarget;
+    Phase = Phase::AttackTarget;
 }
 
 void Game::HandleAttackTarget(std::string_view text) {
@@ -37,7 +29,7 @@ void Game::HandleAttackTarget(std::string_view text) {
         PrintLine("Ops, dette nummere finnes ikke! Skriv på ny!");
         console_.beep();
         console_.pause(PauseMs);
-        Phase = PhaseConfirmAttack;
+        Phase = Phase::ConfirmAttack;
         OK("J", false);
         return;
     }
@@ -45,7 +37,7 @@ void Game::HandleAttackTarget(std::string_view text) {
         PrintLine(
             "IDIOT! Tror du at du kan angrpe deg selv? Hahah, den var god, velg ikke deg selv "
             "neste gang!");
-        Phase = PhaseConfirmAttack;
+        Phase = Phase::ConfirmAttack;
         OK("J", false);
         return;
     }
@@ -65,7 +57,7 @@ void Game::HandleAttackTarget(std::string_view text) {
         PrintLine("Beklager, men alle jediene dine døde i slaget");
         PrintLine("Ingen vente hjem");
         console_.beep();
-        Phase = PhaseAfterAttack;
+        Phase = Phase::AfterAttack;
         PrintLine("(Trykk Enter)");
         return;
     }
@@ -83,7 +75,7 @@ void Game::HandleAttackTarget(std::string_view text) {
     attacker.Credits += victim.Credits;
     attacker.Water += victim.Water;
     console_.beep();
-    Phase = PhaseAfterAttack;
+    Phase = Phase::AfterAttack;
     PrintLine("(Press Enter)");
 }
 

@@ -38,22 +38,4 @@ class RandomSource {
     virtual void reseed() = 0;
 };
 
-// The built-in generator: a 64-bit SplitMix stream whose top 24 bits make the float, so every
-// value is a multiple of 2^-24 below 1 and the sequence for a seed is the same on every machine.
-class SplitMixRandom final : public RandomSource {
-  public:
-    // Seeded from the clock.
-    SplitMixRandom();
-    // Seeded with a fixed value; with fixedSeed set, reseed() keeps the sequence going instead
-    // of restarting it from the clock.
-    explicit SplitMixRandom(std::uint64_t seed, bool fixedSeed = true);
-
-    float next() override;
-    void reseed() override;
-
-  private:
-    std::uint64_t state_;
-    bool fixedSeed_;
-};
-
 }  // namespace selvarn

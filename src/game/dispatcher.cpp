@@ -10,57 +10,61 @@ Game::Game(Console& console, RandomSource& random) : console_(console), random_(
 void Game::OK(std::string_view Text, bool Endre) {
     console_.echo(Text);
     switch (Phase) {
-        case PhasePlayerCount:
+        case Phase::PlayerCount:
             HandlePlayerCount(Text);
             break;
-        case PhaseNames:
+        case Phase::Names:
             HandleNames(Text);
             break;
-        case PhaseYearStart:
+        case Phase::YearStart:
             HandleYearStart(Endre);
             break;
-        case PhaseTrade:
+        case Phase::Trade:
             HandleTrade(Text);
             break;
-        case PhaseBuyGreenhouses:
-        case PhaseSellGreenhouses:
-        case PhaseBuyWater:
-        case PhaseSellWater:
+        case Phase::BuyGreenhouses:
+        case Phase::SellGreenhouses:
+        case Phase::BuyWater:
+        case Phase::SellWater:
             HandleTradeAmount(Text);
             break;
-        case PhaseYearEnd:
+        case Phase::YearEnd:
             HandleYearEnd(Endre);
             break;
-        case PhaseBuild:
+        case Phase::Build:
             HandleBuild(Text);
             break;
-        case PhaseConfirmAttack:
+        case Phase::ConfirmAttack:
             HandleConfirmAttack(Text);
             break;
-        case PhaseAttackTarget:
+        case Phase::AttackTarget:
             HandleAttackTarget(Text);
             break;
-        case PhaseAfterAttack:
+        case Phase::AfterAttack:
             HandleAfterAttack();
             break;
-        case PhaseTakeoverTarget:
+        case Phase::TakeoverTarget:
             HandleTakeoverTarget(Text);
             break;
-        case PhaseNewGame:
+        case Phase::NewGame:
             NewGame();
             break;
-        default:
-            break;  // no handler: the echo alone
     }
+    // A number outside the phases has no handler: the echo alone.
+}
+
+void Game::BackToMarket() {
+    Phase = Phase::YearStart;
+    OK("", false);
 }
 
 void Game::BackToMenu() {
-    Phase = PhaseYearEnd;
+    Phase = Phase::YearEnd;
     OK("", false);
 }
 
 void Game::EndOfTurn() {
-    Phase = PhaseYearStart;
+    Phase = Phase::YearStart;
     OK("", true);
 }
 
@@ -76,6 +80,14 @@ std::string Game::Header() const {
     line += ", spiller ";
     line += WholeText(CurrentPlayer);
     return line;
+}
+
+void Game::ListOtherBases() {
+    for (std::int16_t i = 1; i <= PlayerCount; ++i) {
+        if (i != CurrentPlayer) {
+            PrintLine(WholeText(i) + " = " + Players[i].Name);
+        }
+    }
 }
 
 }  // namespace selvarn

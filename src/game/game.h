@@ -34,24 +34,31 @@ struct Player {
     std::int64_t Transports = 0;
 };
 
-// The dispatcher's states.
-enum : std::int16_t {
-    PhasePlayerCount = 0,
-    PhaseNames = 1,
-    PhaseYearStart = 2,
-    PhaseTrade = 3,
-    PhaseBuyGreenhouses = 4,
-    PhaseSellGreenhouses = 5,
-    PhaseBuyWater = 6,
-    PhaseSellWater = 7,
-    PhaseYearEnd = 8,
-    PhaseBuild = 9,
-    PhaseConfirmAttack = 10,
-    PhaseAttackTarget = 11,
-    PhaseAfterAttack = 12,
-    PhaseTakeoverTarget = 13,
-    PhaseNewGame = 14,
+// The dispatcher's states; a state dump writes their numbers.
+enum class Phase : std::int16_t {
+    PlayerCount = 0,
+    Names = 1,
+    YearStart = 2,
+    Trade = 3,
+    BuyGreenhouses = 4,
+    SellGreenhouses = 5,
+    BuyWater = 6,
+    SellWater = 7,
+    YearEnd = 8,
+    Build = 9,
+    ConfirmAttack = 10,
+    AttackTarget = 11,
+    AfterAttack = 12,
+    TakeoverTarget = 13,
+    NewGame = 14,
 };
+
+struct BuildMenuItem;
+
+// The number of a phase, as a state dump writes it.
+constexpr int PhaseNumber(Phase phase) {
+    return static_cast<int>(phase);
+}
 
 class Game {
   public:
@@ -74,7 +81,7 @@ class Game {
     std::vector<Player> Players;
     std::int16_t PlayerCount = 0;
     std::int16_t CurrentPlayer = 0;
-    std::int16_t Phase = PhasePlayerCount;
+    selvarn::Phase Phase = selvarn::Phase::PlayerCount;
     std::int16_t NamingPlayer = 0;
     double Amount = 0;
 
@@ -94,27 +101,15 @@ class Game {
 
     // The player whose turn it is.
     Player& Current() { return Players[CurrentPlayer]; }
+    const Player& Current() const { return Players[CurrentPlayer]; }
 
     // Gives a player the starting holdings (with the given credits).
     static void GiveStartingKit(Player& player, double credits);
-
-    // Trading.
-    void BuyGreenhouses(double n);
-    void SellGreenhouses(double n);
-    void BuyWater(double n);
-    void SellWater(double n);
 
     // Year-end helpers for the current player.
     double NewWorkerCount();
     double QuitterCount();
     bool HasRoom();
-
-    // Build menu purchases.
-    void BuildRestaurant();
-    void BuildDrillTower();
-    void BuildStationModule();
-    void BuildSmelterModule();
-    void BuildLaser();
 
     // Promotion and victory at the end of a turn.
     void CheckPromotion();
@@ -146,17 +141,20 @@ class Game {
     void ShowBuildMenu();
     void StartAttack();
     void StartTakeover();
-    void ListOtherBases();
-    void FinishBuilding(bool full, std::string_view fullMessage, std::string_view builtMessage);
+    // One more of a building of the build menu, unless its limit is reached.
+    void Build(const BuildMenuItem& building);
 
-    // After a trade: the report and the market again, with the same prices.
+    // The re-entries: after a trade, the report and the market again with the same prices;
+    // after an action of the build menu, the menu again or the end of the turn.
     void BackToMarket();
-    // The two re-entries that close every action of the build menu.
     void BackToMenu();
     void EndOfTurn();
 
+    // Texts more than one phase writes.
     std::string Decimal(double value) const;
     std::string Header() const;
+    // "n = name" for every base but the current player's, the choice of a target.
+    void ListOtherBases();
 
     Console& console_;
     RandomSource& random_;

@@ -13,7 +13,7 @@ constexpr std::string_view kPlayerCountQuestion = "Hvor mangen spillere? (2-6)";
 void Game::Game_Start() {
     Year = 2137;
     CurrentPlayer = 0;
-    Phase = PhasePlayerCount;
+    Phase = Phase::PlayerCount;
     PrintLine("Velkommen til Selvarn v.1.0");
     PrintLine("");
     PrintLine(kPlayerCountQuestion);
@@ -43,7 +43,7 @@ void Game::HandlePlayerCount(std::string_view text) {
     }
     PlayerCount = *count < 2 ? std::int16_t{2} : *count > 6 ? std::int16_t{6} : *count;
     Players.assign(static_cast<std::size_t>(PlayerCount) + 1, Player{});
-    Phase = PhaseNames;
+    Phase = Phase::Names;
     NamingPlayer = 1;
     PrintLine("Hva er ditt navn, spiller " + WholeText(NamingPlayer) + "?");
 }
@@ -58,7 +58,7 @@ void Game::HandleNames(std::string_view text) {
         return;
     }
     NamingPlayer = 0;
-    Phase = PhaseYearStart;
+    Phase = Phase::YearStart;
     Game_Instruksjoner();
 }
 

@@ -40,7 +40,7 @@ void Game::CheckPromotion() {
         PrintLine("og er " + std::string(RankTitle(14)) + ". Han er dermed vinner!");
         PrintLine("");
         PrintLine("(Press Enter to play again)");
-        Phase = PhaseNewGame;
+        Phase = Phase::NewGame;
     }
 }
 

@@ -1,4 +1,5 @@
 // The Mega-take-over: a hired mega spaceship strips another base.
+#include "build_menu.h"
 #include "game.h"
 #include "numbers.h"
 
@@ -9,12 +10,13 @@ void Game::StartTakeover() {
     PrintLine("");
     ListOtherBases();
     PrintLine("Hvem vil du angripe? Skriv inn nummeret!");
-    Phase = PhaseTakeoverTarget;
+    Phase = Phase::TakeoverTarget;
 }
 
 void Game::HandleTakeoverTarget(std::string_view text) {
     Player& buyer = Current();
-    if (buyer.Credits - 5000 < -1000) {
+    const double price = kBuildMenu[kTakeoverRow].price;
+    if (buyer.Credits - price < -1000) {
         PrintLine("Beklager, du har ikke nok penger til dette");
         console_.beep();
         console_.pause(2000);
@@ -29,7 +31,7 @@ void Game::HandleTakeoverTarget(std::string_view text) {
         PrintLine("Skriv inn på nytt, men skriv det riktig!!!!!");
         console_.beep();
         console_.pause(3000);
-        Phase = PhaseBuild;
+        Phase = Phase::Build;
         OK("9", false);
         return;
     }
@@ -38,13 +40,13 @@ void Game::HandleTakeoverTarget(std::string_view text) {
         PrintLine("Skriv inn på nytt!");
         console_.beep();
         console_.pause(3000);
-        Phase = PhaseBuild;
+        Phase = Phase::Build;
         OK("9", false);
         return;
     }
 
     Player& victim = Players[static_cast<std::size_t>(target)];
-    buyer.Credits -= 5000;
+    buyer.Credits -= price;
     PrintLine("Mega-romskip til basen - Angrper!");
     console_.pause(1000);
     PrintLine("Mega-romskip her - Skyter alle politier!");

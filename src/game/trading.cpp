@@ -5,17 +5,39 @@
 namespace selvarn {
 namespace {
 
-std::string_view AmountQuestion(std::int16_t phase) {
-    switch (phase) {
-        case PhaseBuyGreenhouses:
-            return "Hvor mangen drivhus vil du kjøpe?";
-        case PhaseSellGreenhouses:
-            return "Hvor mangen drivhus vil du selge?";
-        case PhaseBuyWater:
-            return "Hvor mangen liter vann vil du kjøpe?";
-        default:
-            return "Hvor mangen liter vann vil du selge?";
+// The four trades of the market: what is traded, at which of the turn's prices.
+struct MarketTrade {
+    Phase phase;
+    bool selling;
+    double Player::*stock;
+    double Game::*price;
+    std::string_view goods;   // as the question names them
+    std::string_view tooFew;  // selling more than the base has
+};
+
+constexpr MarketTrade kTrades[] = {
+    {Phase::BuyGreenhouses, false, &Player::Greenhouses, &Game::GreenhousePrice, "drivhus", ""},
+    {Phase::SellGreenhouses, true, &Player::Greenhouses, &Game::GreenhousePrice, "drivhus",
+     "Du har ikke så mangen drivhus"},
+    {Phase::BuyWater, false, &Player::Water, &Game::WaterPrice, "liter vann", ""},
+    {Phase::SellWater, true, &Player::Water, &Game::WaterPrice, "liter vann",
+     "Du har ikke så mye vann"},
+};
+
+// The question for the amount, asked at the choice and again when an amount does not do.
+std::string AmountQuestion(const MarketTrade& trade) {
+    return "Hvor mangen " + std::string(trade.goods) + " vil du " +
+           (trade.selling ? "selge" : "kjøpe") + "?";
+}
+
+// The trade a phase waits for the amount of; nothing outside the four trades.
+const MarketTrade* TradeIn(Phase phase) {
+    for (const MarketTrade& trade : kTrades) {
+        if (trade.phase == phase) {
+            return &trade;
+        }
     }
+    return nullptr;
 }
 
 // A stock below the smallest amount a player can type can never be sold from: asking again would
@@ -26,100 +48,48 @@ bool NoAmountFits(double stock) {
 
 }  // namespace
 
-void Game::BackToMarket() {
-    Phase = PhaseYearStart;
-    OK("", false);
-}
-
 void Game::HandleTrade(std::string_view text) {
     const double choice = NumericValue(text);
     if (choice == 0) {
-        Phase = PhaseYearEnd;
+        Phase = Phase::YearEnd;
         OK("", true);
         return;
     }
-    std::int16_t next = 0;
-    if (choice == 1) {
-        next = PhaseBuyGreenhouses;
-    } else if (choice == 2) {
-        next = PhaseSellGreenhouses;
-    } else if (choice == 3) {
-        next = PhaseBuyWater;
-    } else if (choice == 4) {
-        next = PhaseSellWater;
-    } else {
+    if (!IsWholeInRange(choice, 1, 4)) {
         return;  // not a choice: the menu stands
     }
-    Phase = next;
-    PrintLine(AmountQuestion(next));
+    const MarketTrade& trade = kTrades[static_cast<std::size_t>(choice) - 1];
+    Phase = trade.phase;
+    PrintLine(AmountQuestion(trade));
 }
 
 void Game::HandleTradeAmount(std::string_view text) {
+    const MarketTrade* trade = TradeIn(Phase);
+    if (trade == nullptr) {
+        return;  // only the four trades wait for an amount
+    }
     const auto amount = RoundToInt16(NumericValue(text));
     if (!amount) {
-        PrintLine(AmountQuestion(Phase));  // an amount out of any range: ask again
+        PrintLine(AmountQuestion(*trade));  // an amount out of any range: ask again
         return;
     }
     const double n = *amount;
-    switch (Phase) {
-        case PhaseBuyGreenhouses:
-            BuyGreenhouses(n);
-            break;
-        case PhaseSellGreenhouses:
-            SellGreenhouses(n);
-            break;
-        case PhaseBuyWater:
-            BuyWater(n);
-            break;
-        default:
-            SellWater(n);
-            break;
-    }
-}
-
-void Game::BuyGreenhouses(double n) {
     Player& player = Current();
-    player.Credits -= GreenhousePrice * n;
-    player.Greenhouses += n;
-    BackToMarket();
-}
-
-void Game::SellGreenhouses(double n) {
-    Player& player = Current();
-    if (n > player.Greenhouses) {
-        PrintLine("Du har ikke så mangen drivhus");
-        if (NoAmountFits(player.Greenhouses)) {
-            BackToMarket();
+    double& stock = player.*(trade->stock);
+    const double price = this->*(trade->price);
+    if (!trade->selling) {
+        player.Credits -= price * n;
+        stock += n;
+    } else if (n > stock) {
+        PrintLine(trade->tooFew);
+        if (!NoAmountFits(stock)) {
+            PrintLine(AmountQuestion(*trade));
             return;
         }
-        PrintLine("Hvor mangen drivhus vil du selge?");
-        return;
+    } else {
+        player.Credits += price * n;
+        stock -= n;
     }
-    player.Credits += GreenhousePrice * n;
-    player.Greenhouses -= n;
-    BackToMarket();
-}
-
-void Game::BuyWater(double n) {
-    Player& player = Current();
-    player.Credits -= WaterPrice * n;
-    player.Water += n;
-    BackToMarket();
-}
-
-void Game::SellWater(double n) {
-    Player& player = Current();
-    if (n > player.Water) {
-        PrintLine("Du har ikke så mye vann");
-        if (NoAmountFits(player.Water)) {
-            BackToMarket();
-            return;
-        }
-        PrintLine("Hvor mangen liter vann vil du selge?");
-        return;
-    }
-    player.Credits += WaterPrice * n;
-    player.Water -= n;
     BackToMarket();
 }
 

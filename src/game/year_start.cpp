@@ -12,7 +12,7 @@ void Game::HandleYearStart(bool endre) {
         StartNewTurn();
     }
     ShowMarket();
-    Phase = PhaseTrade;
+    Phase = Phase::Trade;
 }
 
 void Game::StartNewTurn() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "printers.h"
+#include "split_mix_random.h"
 
 namespace selvarn {
 namespace {
@@ -89,7 +90,7 @@ class WindowTest : public ::testing::Test {
         for (const char* entry : {"2", "Ada", "Bo", ""}) {
             type(QString::fromUtf8(entry));
         }
-        ASSERT_EQ(form.game().Phase, PhaseTrade);
+        ASSERT_EQ(form.game().Phase, Phase::Trade);
         ASSERT_EQ(form.game().CurrentPlayer, 1);
         ASSERT_TRUE(form.Command1->isEnabled());
     }
@@ -305,7 +306,7 @@ TEST_F(WindowTest, OtherKeysNeverReachTheGame) {
         QTest::keyClick(form.Text2, key);
     }
     EXPECT_EQ(form.logText(), Greeting);
-    EXPECT_EQ(form.game().Phase, PhasePlayerCount);
+    EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
     EXPECT_EQ(form.Text2->text(), QStringLiteral("4 x"));
 }
 
@@ -319,7 +320,7 @@ TEST_F(WindowTest, NamesKeepTheirBlanksAndLetters) {
 TEST_F(WindowTest, PauseShowsTheLogFirst) {
     playOpening();
     type(QStringLiteral("0"));  // trade: on to the year end and the build menu
-    ASSERT_EQ(form.game().Phase, PhaseBuild);
+    ASSERT_EQ(form.game().Phase, Phase::Build);
     pauses.clear();
     shownDuringPause.clear();
     textDuringPause.clear();
@@ -337,7 +338,7 @@ TEST_F(WindowTest, PauseShowsTheLogFirst) {
 TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     playOpening();
     type(QStringLiteral("0"));
-    ASSERT_EQ(form.game().Phase, PhaseBuild);
+    ASSERT_EQ(form.game().Phase, Phase::Build);
     // Keys arrive while the pause lasts: 0 and Enter, which end the turn at the build menu.
     bool posted = false;
     QString entryDuringPause;
@@ -356,14 +357,14 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     ASSERT_TRUE(posted);
     EXPECT_EQ(entryDuringPause, QStringLiteral("1"));  // the entry stays in view while it runs
     // The entry finished without handling them: back at the build menu, the line cleared.
-    EXPECT_EQ(form.game().Phase, PhaseBuild);
+    EXPECT_EQ(form.game().Phase, Phase::Build);
     EXPECT_TRUE(form.Text2->text().isEmpty());
     const QString afterEntry = form.logText();
     QCoreApplication::processEvents();
     // Then they are handled, in order, as the next entry.
     EXPECT_TRUE(form.logText().startsWith(afterEntry + QStringLiteral(" 0")));
     EXPECT_EQ(form.game().CurrentPlayer, 2);
-    EXPECT_EQ(form.game().Phase, PhaseTrade);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
 }
 
 TEST(WindowPause, SleepsWithoutRunningTheEventLoop) {
@@ -546,12 +547,12 @@ TEST_F(WindowTest, EnterWhileThePanelShowsDoesNothing) {
     type(QStringLiteral("0"));
     EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));
     EXPECT_EQ(form.logText(), text);
-    EXPECT_EQ(form.game().Phase, PhaseTrade);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
     // Back at the log, the next Enter hands the waiting text to the game.
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTest::keyClick(form.Text2, Qt::Key_Return);
     EXPECT_TRUE(form.Text2->text().isEmpty());
-    EXPECT_EQ(form.game().Phase, PhaseBuild);
+    EXPECT_EQ(form.game().Phase, Phase::Build);
     EXPECT_TRUE(form.logText().startsWith(text + QStringLiteral(" 0")));
 }
 
@@ -561,13 +562,13 @@ TEST_F(WindowTest, EnterWhileThePanelShowsDoesNothing) {
 TEST_F(WindowTest, NewInTheMiddleOfATurnStartsAgain) {
     playOpening();
     type(QStringLiteral("1"));  // buy greenhouses: waiting for the amount
-    ASSERT_EQ(form.game().Phase, PhaseBuyGreenhouses);
+    ASSERT_EQ(form.game().Phase, Phase::BuyGreenhouses);
     QTest::keyClicks(form.Text2, QStringLiteral("7"));
     form.mnuNew->trigger();
     EXPECT_EQ(form.logText(), Greeting);
     expectDocumentShowsLog();
     EXPECT_FALSE(form.Command1->isEnabled());
-    EXPECT_EQ(form.game().Phase, PhasePlayerCount);
+    EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
     EXPECT_EQ(form.game().Year, 2137);
     EXPECT_EQ(form.focusWidget(), form.Text2);
     form.Text2->clear();
@@ -591,7 +592,7 @@ TEST_F(WindowTest, NewWhileThePanelShowsBringsBackTheLog) {
     EXPECT_EQ(form.logText(), Greeting);
     expectDocumentShowsLog();
     type(QStringLiteral("2"));  // the new game can be played
-    EXPECT_EQ(form.game().Phase, PhaseNames);
+    EXPECT_EQ(form.game().Phase, Phase::Names);
 }
 
 TEST_F(WindowTest, PauseSwitchTurnsThePausesOffAndOn) {

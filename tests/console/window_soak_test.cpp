@@ -16,6 +16,7 @@
 #include <set>
 
 #include "form1.h"
+#include "split_mix_random.h"
 
 namespace selvarn {
 namespace {
@@ -137,7 +138,7 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     ASSERT_EQ(form.game().PauseMs, 0);
 
     Typist typist(42);
-    std::set<std::int16_t> phases;
+    std::set<int> phases;
     std::int64_t mostYears = 0;
     for (int i = 0; i < kEntries; ++i) {
         const auto [entry, typed] = typist.next();
@@ -156,7 +157,7 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
         if (log.lastIndexOf(CrLf) < 0) {
             ASSERT_LE(log.size(), kLogLimit) << "entry " << i;
         }
-        phases.insert(form.game().Phase);
+        phases.insert(PhaseNumber(form.game().Phase));
         mostYears = std::max<std::int64_t>(mostYears, form.game().Year - 2137);
 
         if (i % 500 == 0) {
@@ -174,8 +175,8 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     std::printf("window soak: %d entries, %zu phases reached, %lld years at most, %d pauses\n",
                 kEntries, phases.size(), static_cast<long long>(mostYears), pauses);
     // The random play went through the menus, the build menu and past the first year.
-    EXPECT_TRUE(phases.count(PhaseTrade));
-    EXPECT_TRUE(phases.count(PhaseBuild));
+    EXPECT_TRUE(phases.count(PhaseNumber(Phase::Trade)));
+    EXPECT_TRUE(phases.count(PhaseNumber(Phase::Build)));
     EXPECT_GT(mostYears, 0);
 
     EXPECT_EQ(DocumentText(form), Shown(form.logText()));
@@ -187,7 +188,7 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     QTest::qWait(10);
     EXPECT_TRUE(fired);
     form.mnuNew->trigger();
-    EXPECT_EQ(form.game().Phase, PhasePlayerCount);
+    EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
     QTest::keyClicks(form.Text2, QStringLiteral("3"));
     QTest::keyClick(form.Text2, Qt::Key_Return);
     EXPECT_TRUE(form.logText().endsWith(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "split_mix_random.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ struct Table {
             game.OK(entry, true);
             EXPECT_FALSE(checker.AfterEntry(game, entry)) << entry;
         }
-        EXPECT_EQ(game.Phase, selvarn::PhaseTrade);
+        EXPECT_EQ(game.Phase, selvarn::Phase::Trade);
     }
 
     // Types an entry after the state was tampered with, as a broken rule would leave it.
@@ -161,10 +162,10 @@ TEST(Checker, PassesAPlainEntry) {
 
 TEST(Checker, CatchesABrokenGame) {
     const std::vector<std::function<void(Game&)>> faults = {
-        [](Game& g) { g.Phase = selvarn::PhaseYearEnd; },
-        [](Game& g) { g.Phase = selvarn::PhaseYearStart; },
-        [](Game& g) { g.Phase = 15; },
-        [](Game& g) { g.Phase = selvarn::PhaseBuild; },
+        [](Game& g) { g.Phase = selvarn::Phase::YearEnd; },
+        [](Game& g) { g.Phase = selvarn::Phase::YearStart; },
+        [](Game& g) { g.Phase = static_cast<selvarn::Phase>(15); },
+        [](Game& g) { g.Phase = selvarn::Phase::Build; },
         [](Game& g) { g.CurrentPlayer = 3; },
         [](Game& g) { g.NamingPlayer = 1; },
         [](Game& g) { g.Players[2].Rank = 15; },

@@ -39,7 +39,7 @@ RunResult RunInput(const std::uint8_t* data, std::size_t size) {
         start = stop + 1;
         ++number;
 
-        const std::int16_t phase = game.Phase;
+        const int phase = PhaseNumber(game.Phase);
         checker.Before(game);
         game.OK(entry, true);
         if (auto problem = checker.AfterEntry(game, entry)) {

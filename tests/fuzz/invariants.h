@@ -234,9 +234,9 @@ inline bool IsBlankRecord(const Player& p) {
 }
 
 // Whether a waiting phase may follow another within one entry.
-inline bool MayFollow(std::int16_t before, std::int16_t after) {
-    auto any = [after](std::initializer_list<std::int16_t> phases) {
-        for (const std::int16_t p : phases) {
+inline bool MayFollow(Phase before, Phase after) {
+    auto any = [after](std::initializer_list<Phase> phases) {
+        for (const Phase p : phases) {
             if (p == after) {
                 return true;
             }
@@ -244,80 +244,78 @@ inline bool MayFollow(std::int16_t before, std::int16_t after) {
         return false;
     };
     switch (before) {
-        case PhasePlayerCount:
-            return any({PhasePlayerCount, PhaseNames});
-        case PhaseNames:
-            return any({PhaseNames, PhaseYearStart});
-        case PhaseYearStart:
-            return any({PhaseTrade});
-        case PhaseTrade:
+        case Phase::PlayerCount:
+            return any({Phase::PlayerCount, Phase::Names});
+        case Phase::Names:
+            return any({Phase::Names, Phase::YearStart});
+        case Phase::YearStart:
+            return any({Phase::Trade});
+        case Phase::Trade:
             // A choice of 0 runs the year end: the build menu, or a bankruptcy.
-            return any({PhaseTrade, PhaseBuyGreenhouses, PhaseSellGreenhouses, PhaseBuyWater,
-                        PhaseSellWater, PhaseYearEnd, PhaseBuild});
-        case PhaseBuyGreenhouses:
-        case PhaseSellGreenhouses:
-        case PhaseBuyWater:
-        case PhaseSellWater:
+            return any({Phase::Trade, Phase::BuyGreenhouses, Phase::SellGreenhouses,
+                        Phase::BuyWater, Phase::SellWater, Phase::YearEnd, Phase::Build});
+        case Phase::BuyGreenhouses:
+        case Phase::SellGreenhouses:
+        case Phase::BuyWater:
+        case Phase::SellWater:
             // The same question again: an amount out of range, or more than the stock to sell.
-            return any({PhaseTrade, before});
-        case PhaseYearEnd:
-            return any({PhaseYearEnd, PhaseBuild});
-        case PhaseBuild:
-            return any(
-                {PhaseTrade, PhaseBuild, PhaseConfirmAttack, PhaseTakeoverTarget, PhaseNewGame});
-        case PhaseConfirmAttack:
-            return any({PhaseAttackTarget, PhaseBuild});
-        case PhaseAttackTarget:
-            return any({PhaseAttackTarget, PhaseAfterAttack});
-        case PhaseAfterAttack:
-            return any({PhaseBuild});
-        case PhaseTakeoverTarget:
-            return any({PhaseTakeoverTarget, PhaseBuild});
-        case PhaseNewGame:
-            return any({PhasePlayerCount});
-        default:
-            return false;
+            return any({Phase::Trade, before});
+        case Phase::YearEnd:
+            return any({Phase::YearEnd, Phase::Build});
+        case Phase::Build:
+            return any({Phase::Trade, Phase::Build, Phase::ConfirmAttack, Phase::TakeoverTarget,
+                        Phase::NewGame});
+        case Phase::ConfirmAttack:
+            return any({Phase::AttackTarget, Phase::Build});
+        case Phase::AttackTarget:
+            return any({Phase::AttackTarget, Phase::AfterAttack});
+        case Phase::AfterAttack:
+            return any({Phase::Build});
+        case Phase::TakeoverTarget:
+            return any({Phase::TakeoverTarget, Phase::Build});
+        case Phase::NewGame:
+            return any({Phase::PlayerCount});
     }
+    return false;  // no phase
 }
 
 // Whether the last line written is the question the phase waits for.
-inline bool IsPromptOf(std::int16_t phase, std::string_view line) {
+inline bool IsPromptOf(Phase phase, std::string_view line) {
     switch (phase) {
-        case PhasePlayerCount:
+        case Phase::PlayerCount:
             return line == "Hvor mangen spillere? (2-6)";
-        case PhaseNames:
+        case Phase::Names:
             return line.starts_with("Hva er ditt navn, spiller ") ||
                    line.starts_with("Hva er dittt navn, spiller ");
-        case PhaseYearStart:
+        case Phase::YearStart:
             return line.empty();  // the instructions end with an empty line
-        case PhaseTrade:
+        case Phase::Trade:
             return line ==
                    "1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)";
-        case PhaseBuyGreenhouses:
+        case Phase::BuyGreenhouses:
             return line == "Hvor mangen drivhus vil du kjøpe?";
-        case PhaseSellGreenhouses:
+        case Phase::SellGreenhouses:
             return line == "Hvor mangen drivhus vil du selge?";
-        case PhaseBuyWater:
+        case Phase::BuyWater:
             return line == "Hvor mangen liter vann vil du kjøpe?";
-        case PhaseSellWater:
+        case Phase::SellWater:
             return line == "Hvor mangen liter vann vil du selge?";
-        case PhaseYearEnd:
+        case Phase::YearEnd:
             return line == "(Trykk Enter for å forsette)";
-        case PhaseBuild:
+        case Phase::Build:
             return line == "Hva vil du gjøre? (0 for neste) ";
-        case PhaseConfirmAttack:
+        case Phase::ConfirmAttack:
             return line.ends_with(" kreditter. Vil du virkelig angrpe? (J eller N)");
-        case PhaseAttackTarget:
+        case Phase::AttackTarget:
             return line == "Hvem vil du angripe? Skriv nummer";
-        case PhaseAfterAttack:
+        case Phase::AfterAttack:
             return line == "(Trykk Enter)" || line == "(Press Enter)";
-        case PhaseTakeoverTarget:
+        case Phase::TakeoverTarget:
             return line == "Hvem vil du angripe? Skriv inn nummeret!";
-        case PhaseNewGame:
+        case Phase::NewGame:
             return line == "(Press Enter to play again)";
-        default:
-            return false;
     }
+    return false;  // no phase
 }
 
 class InvariantChecker {
@@ -345,7 +343,7 @@ class InvariantChecker {
             console_.lastLine() != "Hvor mangen spillere? (2-6)") {
             return "a new game did not greet and ask for the number of players";
         }
-        if (game.Phase != PhasePlayerCount || game.CurrentPlayer != 0 || game.Year != 2137) {
+        if (game.Phase != Phase::PlayerCount || game.CurrentPlayer != 0 || game.Year != 2137) {
             return "a new game did not begin at the number of players, with no player, in 2137";
         }
         return Finish(game);
@@ -354,7 +352,7 @@ class InvariantChecker {
     // After game.OK(entry, true), the one call the input line makes.
     std::optional<std::string> AfterEntry(const Game& game, std::string_view entry) {
         ++tally_.entries;
-        const std::int16_t phase = game.Phase;
+        const Phase phase = game.Phase;
 
         // The dispatcher echoes first, exactly what was typed; at most one nested call follows,
         // with an empty text or the pre-set J or 9.
@@ -369,8 +367,9 @@ class InvariantChecker {
             const std::string& nested = console_.secondEcho();
             const bool ok =
                 nested.empty() ||
-                (nested == "J" && phase_ == PhaseAttackTarget && phase == PhaseAttackTarget) ||
-                (nested == "9" && phase_ == PhaseTakeoverTarget && phase == PhaseTakeoverTarget);
+                (nested == "J" && phase_ == Phase::AttackTarget && phase == Phase::AttackTarget) ||
+                (nested == "9" && phase_ == Phase::TakeoverTarget &&
+                 phase == Phase::TakeoverTarget);
             if (!ok) {
                 return "unexpected re-entry text \"" + nested + "\"";
             }
@@ -378,17 +377,17 @@ class InvariantChecker {
 
         // After a bankruptcy the next Enter runs the restarted base's year end, which the
         // starting holdings survive (judged on their own need), and shows the build menu.
-        if (phase_ == PhaseYearEnd && phase == PhaseYearEnd) {
+        if (phase_ == Phase::YearEnd && phase == Phase::YearEnd) {
             return std::string("a restarted base went bankrupt again");
         }
         // A question stands only while some amount could still answer it: from a stock below
         // -32768 nothing typed can be sold, so a typed amount ends the question. An entry out of
         // any amount's range is asked again, whatever the stock.
-        if ((phase == PhaseSellGreenhouses || phase == PhaseSellWater) && phase == phase_ &&
+        if ((phase == Phase::SellGreenhouses || phase == Phase::SellWater) && phase == phase_ &&
             RoundToInt16(NumericValue(entry))) {
             const Player& current = game.Players[static_cast<std::size_t>(game.CurrentPlayer)];
             const double stock =
-                phase == PhaseSellGreenhouses ? current.Greenhouses : current.Water;
+                phase == Phase::SellGreenhouses ? current.Greenhouses : current.Water;
             if (stock < -32768) {
                 return "held at a question no amount can answer, with a stock of " +
                        std::to_string(stock);
@@ -396,12 +395,13 @@ class InvariantChecker {
         }
 
         if (!MayFollow(phase_, phase)) {
-            return "phase " + std::to_string(phase_) + " led to phase " + std::to_string(phase);
+            return "phase " + std::to_string(PhaseNumber(phase_)) + " led to phase " +
+                   std::to_string(PhaseNumber(phase));
         }
 
         // Only the Enter after a victory empties the log, before anything else, and it disables
         // the button and greets.
-        if (phase_ == PhaseNewGame) {
+        if (phase_ == Phase::NewGame) {
             if (console_.clears() != 1 || console_.clearAfterLines() || console_.buttonOff() == 0 ||
                 !console_.saw(Event::Greeting)) {
                 return std::string("the Enter after a victory did not clear, disable and greet");
@@ -411,7 +411,7 @@ class InvariantChecker {
         }
 
         // The Map button is enabled by the year start, and by nothing else.
-        const bool yearStart = phase == PhaseTrade && phase_ != PhaseTrade;
+        const bool yearStart = phase == Phase::Trade && phase_ != Phase::Trade;
         if (yearStart != (console_.buttonOn() > 0)) {
             return std::string(yearStart ? "a turn began without enabling the Map button"
                                          : "the Map button was enabled outside a year start");
@@ -419,10 +419,10 @@ class InvariantChecker {
 
         // Every question is asked again after an entry that changed something on screen.
         if (console_.lines() > 0) {
-            const bool afterRelief = phase == PhaseBuild && console_.saw(Event::DebtRelief) &&
+            const bool afterRelief = phase == Phase::Build && console_.saw(Event::DebtRelief) &&
                                      console_.lastLine().empty();
             if (!IsPromptOf(phase, console_.lastLine()) && !afterRelief) {
-                return "phase " + std::to_string(phase) + " waits after the line \"" +
+                return "phase " + std::to_string(PhaseNumber(phase)) + " waits after the line \"" +
                        console_.lastLine() + "\"";
             }
         } else if (phase != phase_) {
@@ -430,7 +430,7 @@ class InvariantChecker {
         }
 
         // Ranks only rise, except for a restart and a fresh table.
-        const bool freshTable = phase_ == PhasePlayerCount && phase == PhaseNames;
+        const bool freshTable = phase_ == Phase::PlayerCount && phase == Phase::Names;
         const bool restarted = console_.saw(Event::Bankruptcy) || console_.saw(Event::DebtRelief);
         if (!freshTable) {
             for (std::size_t i = 1; i < game.Players.size() && i < players_.size(); ++i) {
@@ -447,7 +447,7 @@ class InvariantChecker {
         }
 
         // The turn passes on only to the next player, and the year turns with the round.
-        if (game.CurrentPlayer != currentPlayer_ && phase != PhasePlayerCount) {
+        if (game.CurrentPlayer != currentPlayer_ && phase != Phase::PlayerCount) {
             const bool wrap = currentPlayer_ >= game.PlayerCount;
             const std::int16_t next =
                 wrap ? std::int16_t{1} : static_cast<std::int16_t>(currentPlayer_ + 1);
@@ -457,14 +457,14 @@ class InvariantChecker {
                        std::to_string(year_) + " to player " + std::to_string(game.CurrentPlayer) +
                        " in " + std::to_string(game.Year);
             }
-        } else if (game.Year != year_ && phase != PhasePlayerCount) {
+        } else if (game.Year != year_ && phase != Phase::PlayerCount) {
             return std::string("the year changed within a turn");
         }
 
         if (freshTable) {
             registered_ = 0;
             shortOfWorkers_.fill(false);
-        } else if (phase_ == PhaseNames) {
+        } else if (phase_ == Phase::Names) {
             ++registered_;
         }
 
@@ -513,11 +513,11 @@ class InvariantChecker {
             const Player& was = players_[i];
             const Player& now = game.Players[i];
             const std::string who = "player " + std::to_string(i);
-            if (now.Name != was.Name && !(phase_ == PhaseNames && number == namingPlayer_)) {
+            if (now.Name != was.Name && !(phase_ == Phase::Names && number == namingPlayer_)) {
                 return who + " was renamed";
             }
             if (number == game.CurrentPlayer || number == currentPlayer_ ||
-                (phase_ == PhaseNames && number == namingPlayer_)) {
+                (phase_ == Phase::Names && number == namingPlayer_)) {
                 continue;
             }
             const bool kept = now.Credits == was.Credits && now.DrillTowers == was.DrillTowers &&
@@ -563,7 +563,7 @@ class InvariantChecker {
         if (auto problem = CheckState(game)) {
             return problem;
         }
-        ++tally_.phases[static_cast<std::size_t>(game.Phase)];
+        ++tally_.phases[static_cast<std::size_t>(PhaseNumber(game.Phase))];
         for (std::size_t e = 0; e < kEventCount; ++e) {
             tally_.events[e] += console_.events(static_cast<Event>(e));
         }
@@ -571,24 +571,24 @@ class InvariantChecker {
     }
 
     std::optional<std::string> CheckState(const Game& game) const {
-        const std::int16_t phase = game.Phase;
+        const Phase phase = game.Phase;
         const std::int16_t count = game.PlayerCount;
         if (console_.badPause()) {
             return "a pause of " + std::to_string(console_.badPauseMs()) + " ms";
         }
-        if (phase < 0 || phase >= kPhaseCount) {
-            return "phase " + std::to_string(phase) + " is no phase";
+        if (const int number = PhaseNumber(phase); number < 0 || number >= kPhaseCount) {
+            return "phase " + std::to_string(number) + " is no phase";
         }
-        if (phase == PhaseYearEnd && !console_.saw(Event::Bankruptcy)) {
+        if (phase == Phase::YearEnd && !console_.saw(Event::Bankruptcy)) {
             return std::string("waiting in the year end without a bankruptcy");
         }
-        if (phase == PhaseYearStart && !console_.saw(Event::Instructions)) {
+        if (phase == Phase::YearStart && !console_.saw(Event::Instructions)) {
             return std::string("waiting at the year start without the instructions");
         }
 
         // The table: index 0 unused, then PlayerCount players.
         if (game.Players.empty()) {
-            if (count != 0 || phase != PhasePlayerCount) {
+            if (count != 0 || phase != Phase::PlayerCount) {
                 return std::string("no player table outside the first question");
             }
         } else {
@@ -614,16 +614,16 @@ class InvariantChecker {
         }
 
         // Who is asked: the player being named, or the player whose turn it is.
-        if (phase == PhaseNames) {
+        if (phase == Phase::Names) {
             if (game.NamingPlayer != registered_ + 1 || game.CurrentPlayer != 0) {
                 return "naming player " + std::to_string(game.NamingPlayer) + " after " +
                        std::to_string(registered_) + " names";
             }
-        } else if (phase == PhaseYearStart) {
+        } else if (phase == Phase::YearStart) {
             if (game.CurrentPlayer != 0 || game.NamingPlayer != 0 || registered_ != count) {
                 return std::string("the first turn waits with a player or a name pending");
             }
-        } else if (phase != PhasePlayerCount) {
+        } else if (phase != Phase::PlayerCount) {
             if (game.CurrentPlayer < 1 || game.NamingPlayer != 0 || registered_ != count) {
                 return "a turn of player " + std::to_string(game.CurrentPlayer) +
                        " with naming player " + std::to_string(game.NamingPlayer);
@@ -639,7 +639,7 @@ class InvariantChecker {
             }
         }
         // The turn's prices keep to their ranges while a turn is on.
-        if (phase >= PhaseTrade && phase <= PhaseNewGame) {
+        if (phase >= Phase::Trade && phase <= Phase::NewGame) {
             if (game.FuelPrice < 10 || game.FuelPrice > 17 || game.GreenhousePrice < 15 ||
                 game.GreenhousePrice > 25.5 || game.WaterPrice < 2 || game.WaterPrice > 4) {
                 return std::string("a price out of its range");
@@ -683,19 +683,19 @@ class InvariantChecker {
             }
         }
 
-        if (phase >= PhaseTrade && phase <= PhaseNewGame) {
+        if (phase >= Phase::Trade && phase <= Phase::NewGame) {
             const Player& current = game.Players[static_cast<std::size_t>(game.CurrentPlayer)];
-            if (phase == PhaseYearEnd && !HasStartingKit(current, 200)) {
+            if (phase == Phase::YearEnd && !HasStartingKit(current, 200)) {
                 return std::string("a bankrupt base did not get the starting holdings");
             }
             if (console_.saw(Event::DebtRelief) &&
-                (phase != PhaseBuild || !HasStartingKit(current, 100))) {
+                (phase != Phase::Build || !HasStartingKit(current, 100))) {
                 return std::string("a relieved base did not get the holdings with 100 credits");
             }
-            if (phase == PhaseBuild && !(current.Credits >= -1000)) {
+            if (phase == Phase::Build && !(current.Credits >= -1000)) {
                 return std::string("the build menu waits with more than 1000 credits of debt");
             }
-            if (phase == PhaseNewGame &&
+            if (phase == Phase::NewGame &&
                 (!console_.saw(Event::Victory) || current.Rank != 14 || current.Credits < 10000)) {
                 return std::string("waiting for a new game without a winner");
             }
@@ -708,7 +708,7 @@ class InvariantChecker {
     std::optional<std::string> knownFault_;
     std::array<bool, 8> shortOfWorkers_{};
     int registered_ = 0;
-    std::int16_t phase_ = PhasePlayerCount;
+    Phase phase_ = Phase::PlayerCount;
     std::int16_t currentPlayer_ = 0;
     std::int64_t year_ = 0;
     std::int16_t namingPlayer_ = 0;

@@ -23,7 +23,7 @@ struct AttackTest : GameFixture {
 
     // Build choice 8 and the confirmation J: the game waits for the target.
     void ToTarget() {
-        game.Phase = PhaseBuild;
+        game.Phase = Phase::Build;
         game.OK("8", true);
         game.OK("J", true);
         console.clear();
@@ -45,7 +45,7 @@ TEST_F(AttackTest, ChoiceEightAsksForConfirmationWithTheWeaponCost) {
               (std::vector<std::string>{"E 8",
                                         "P Dette vil også koste deg kr. 10 pr. jedi for våpen, "
                                         "dvs 50 kreditter. Vil du virkelig angrpe? (J eller N)"}));
-    EXPECT_EQ(game.Phase, PhaseConfirmAttack);
+    EXPECT_EQ(game.Phase, Phase::ConfirmAttack);
     P(1).Jedi = 40000;
     AtBuildMenu(1);
     game.OK("8", true);
@@ -57,25 +57,25 @@ TEST_F(AttackTest, ChoiceEightAsksForConfirmationWithTheWeaponCost) {
 TEST_F(AttackTest, OnlyJOrLowerCaseJConfirms) {
     for (const std::string entry : {"J", "j"}) {
         SCOPED_TRACE("entry \"" + entry + "\"");
-        game.Phase = PhaseConfirmAttack;
+        game.Phase = Phase::ConfirmAttack;
         console.clear();
         game.OK(entry, true);
         std::vector<std::string> expected = {"E " + entry};
         const std::vector<std::string> list = TargetList();
         expected.insert(expected.end(), list.begin(), list.end());
         EXPECT_EQ(console.calls, expected);
-        EXPECT_EQ(game.Phase, PhaseAttackTarget);
+        EXPECT_EQ(game.Phase, Phase::AttackTarget);
     }
     for (const std::string entry : {" J", "J ", "JA", "ja", "N", "", "1"}) {
         SCOPED_TRACE("entry \"" + entry + "\"");
-        game.Phase = PhaseConfirmAttack;
+        game.Phase = Phase::ConfirmAttack;
         console.clear();
         game.OK(entry, true);
         std::vector<std::string> expected = {"E " + entry, "E "};
         const std::vector<std::string> menu = Menu("200");
         expected.insert(expected.end(), menu.begin(), menu.end());
         EXPECT_EQ(console.calls, expected);
-        EXPECT_EQ(game.Phase, PhaseBuild);
+        EXPECT_EQ(game.Phase, Phase::Build);
         EXPECT_EQ(P(1).Credits, 200);
         EXPECT_EQ(P(1).Jedi, 5);
     }
@@ -90,7 +90,7 @@ TEST_F(AttackTest, AnUnknownTargetIsRefusedAndTheListShownAgain) {
         const std::vector<std::string> list = TargetList();
         expected.insert(expected.end(), list.begin(), list.end());
         EXPECT_EQ(console.calls, expected);
-        EXPECT_EQ(game.Phase, PhaseAttackTarget);
+        EXPECT_EQ(game.Phase, Phase::AttackTarget);
         EXPECT_EQ(P(1).Credits, 200);
         EXPECT_EQ(P(2).Credits, 200);
     }
@@ -108,7 +108,7 @@ TEST_F(AttackTest, AttackingYourOwnBaseIsMockedWithoutBeepOrPause) {
     const std::vector<std::string> list = TargetList();
     expected.insert(expected.end(), list.begin(), list.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseAttackTarget);
+    EXPECT_EQ(game.Phase, Phase::AttackTarget);
     EXPECT_EQ(P(1).Credits, 200);
 }
 
@@ -135,7 +135,7 @@ TEST_F(AttackTest, EqualJediWinAndTheWholeSequenceRunsInOrder) {
         "P (Press Enter)",
     };
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseAfterAttack);
+    EXPECT_EQ(game.Phase, Phase::AfterAttack);
     EXPECT_EQ(P(1).Jedi, 1);
     EXPECT_EQ(P(1).Credits, 200 - 50 + 100.5);
     EXPECT_EQ(P(1).Water, 30 + 15.5);
@@ -152,7 +152,7 @@ TEST_F(AttackTest, EqualJediWinAndTheWholeSequenceRunsInOrder) {
     const std::vector<std::string> menu = Menu("250");  // 250.5 goes to the even 250
     back.insert(back.end(), menu.begin(), menu.end());
     EXPECT_EQ(console.calls, back);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 TEST_F(AttackTest, TheStrongerSideSurvivesWithTheDifferencePlusOne) {
@@ -196,7 +196,7 @@ TEST_F(AttackTest, ALostBattleCostsTheWeaponsAndAllJedi) {
         "P (Trykk Enter)",
     };
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseAfterAttack);
+    EXPECT_EQ(game.Phase, Phase::AfterAttack);
     EXPECT_EQ(P(1).Jedi, 0);
     EXPECT_EQ(P(1).Credits, 150);
     EXPECT_EQ(P(1).Water, 30);
@@ -237,7 +237,7 @@ TEST_F(AttackTest, TheBattleLineRepeatsTheEntryAsTyped) {
         ToTarget();
         game.OK(entry, true);
         EXPECT_TRUE(console.printed("Sender alle jedier til base " + entry));
-        EXPECT_EQ(game.Phase, PhaseAfterAttack);
+        EXPECT_EQ(game.Phase, Phase::AfterAttack);
     }
 }
 
@@ -275,7 +275,7 @@ TEST_F(AttackTest, AReturnToTheMenuRunsTheDebtTest) {
     EXPECT_TRUE(console.printed("Du har -1010 kreditter"));
     EXPECT_TRUE(console.printed("Viktig melding"));
     EXPECT_EQ(P(1).Credits, 100);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct BankruptcyTest : GameFixture {
 TEST_F(BankruptcyTest, TheNoticeNamesTheRankBeforeTheRestart) {
     Grow(P(2));
     game.CurrentPlayer = 2;
-    game.Phase = PhaseYearEnd;
+    game.Phase = Phase::YearEnd;
     game.Bankrupt(2);
     const std::vector<std::string> expected = {
         "P ",
@@ -69,7 +69,7 @@ TEST_F(BankruptcyTest, TheNoticeNamesTheRankBeforeTheRestart) {
     };
     EXPECT_EQ(console.calls, expected);  // no beep, no pause
     ExpectRestarted(P(2), 200, "  Kari Ødegård ");
-    EXPECT_EQ(game.Phase, PhaseYearEnd);
+    EXPECT_EQ(game.Phase, Phase::YearEnd);
     EXPECT_EQ(game.CurrentPlayer, 2);
 }
 
@@ -82,7 +82,7 @@ TEST_F(BankruptcyTest, ARankOneBaseIsAnnouncedAsProspectors) {
 TEST_F(BankruptcyTest, DebtReliefRestartsWithAHundredCreditsThenBeepsAndPauses) {
     Grow(P(3));
     game.CurrentPlayer = 3;
-    game.Phase = PhaseBuild;
+    game.Phase = Phase::Build;
     game.PauseMs = 0;  // the pause is fixed
     game.DebtRelief(3);
     const std::vector<std::string> expected = {
@@ -100,7 +100,7 @@ TEST_F(BankruptcyTest, DebtReliefRestartsWithAHundredCreditsThenBeepsAndPauses) 
     };
     EXPECT_EQ(console.calls, expected);
     ExpectRestarted(P(3), 100, "Per");
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 TEST_F(BankruptcyTest, TheNameInTheDebtNoticeIsAsTyped) {

@@ -17,14 +17,14 @@ struct BuildMenuTest : GameFixture {
 
     // Shows the menu as a finished purchase does.
     void ShowMenu() {
-        game.Phase = PhaseYearEnd;
+        game.Phase = Phase::YearEnd;
         console.clear();
         game.OK("", false);
     }
 
     // Answers the build menu.
     void Choose(const std::string& entry) {
-        game.Phase = PhaseBuild;
+        game.Phase = Phase::Build;
         console.clear();
         game.OK(entry, true);
     }
@@ -42,7 +42,7 @@ struct BuildMenuTest : GameFixture {
 TEST_F(BuildMenuTest, TheMenuHasSevenRowsAtRankOne) {
     ShowMenu();
     EXPECT_EQ(console.calls, BackAtMenu("200"));
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 TEST_F(BuildMenuTest, RowsEightAndNineOpenWithTheRank) {
@@ -128,7 +128,7 @@ TEST_F(BuildMenuTest, BuildingsAreBoughtEvenIntoDebt) {
         expected.insert(expected.end(), menu.begin(), menu.end());
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(P(1).Credits, 50 - c.cost);
-        EXPECT_EQ(game.Phase, PhaseBuild);
+        EXPECT_EQ(game.Phase, Phase::Build);
     }
     EXPECT_EQ(P(1).Lasers, 2);
 }
@@ -233,7 +233,7 @@ TEST_F(BuildMenuTest, ChoicesAreComparedAsNumbers) {
         Choose(entry);
         EXPECT_EQ(P(1).Restaurants, 1);
         EXPECT_TRUE(console.printed("En resturang ble laget"));
-        EXPECT_EQ(game.Phase, PhaseBuild);
+        EXPECT_EQ(game.Phase, Phase::Build);
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(BuildMenuTest, ChoiceEightBelowRankTwoShowsTheMenuAgain) {
     const std::vector<std::string> menu = BackAtMenu("200");
     expected.insert(expected.end(), menu.begin(), menu.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 // A rank-1 player who qualifies for rank 2: the promotion check shows whether it ran.
@@ -271,7 +271,7 @@ TEST_F(EndOfTurnTest, ZeroChecksThePromotionAndStartsTheNextTurn) {
         EXPECT_EQ(console.calls[2], "M 1");
         EXPECT_TRUE(console.printed("Prospectors Kari, spiller 2"));
         EXPECT_EQ(game.CurrentPlayer, 2);
-        EXPECT_EQ(game.Phase, PhaseTrade);
+        EXPECT_EQ(game.Phase, Phase::Trade);
     }
 }
 
@@ -286,7 +286,7 @@ TEST_F(EndOfTurnTest, OtherChoicesEndTheTurnWithoutThePromotionCheck) {
         EXPECT_EQ(P(1).Restaurants, 2);
         EXPECT_EQ(P(1).Credits, 200);
         EXPECT_EQ(game.CurrentPlayer, 2);
-        EXPECT_EQ(game.Phase, PhaseTrade);
+        EXPECT_EQ(game.Phase, Phase::Trade);
         ASSERT_GE(console.calls.size(), 2U);
         EXPECT_EQ(console.calls[1], "E ");
     }
@@ -326,7 +326,7 @@ TEST_F(BuildMenuTest, DebtReliefFollowsThePromptWhenCreditsFallBelowMinusThousan
     };
     expected.insert(expected.end(), relief.begin(), relief.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(P(1).Credits, 100);
     EXPECT_EQ(P(1).DrillTowers, 3);
     EXPECT_EQ(P(1).Rank, 1);
@@ -344,7 +344,7 @@ TEST_F(BuildMenuTest, DebtReliefStartsJustBelowMinusThousand) {
         ShowMenu();
         EXPECT_EQ(console.printed("Viktig melding"), c.relief);
         EXPECT_EQ(P(1).Credits, c.relief ? 100 : c.credits);
-        EXPECT_EQ(game.Phase, PhaseBuild);
+        EXPECT_EQ(game.Phase, Phase::Build);
     }
 }
 

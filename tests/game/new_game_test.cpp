@@ -33,7 +33,7 @@ void ExpectFreshRecord(const Player& p) {
 TEST_F(NewGameTest, GameStartGreetsAndAsksForThePlayers) {
     game.Year = 2150;
     game.CurrentPlayer = 2;
-    game.Phase = PhaseBuild;
+    game.Phase = Phase::Build;
     game.PlayerCount = 3;
     game.Players.assign(4, Player{});
     game.Players[1].Name = "Ola";
@@ -41,7 +41,7 @@ TEST_F(NewGameTest, GameStartGreetsAndAsksForThePlayers) {
     EXPECT_EQ(console.calls, kGreeting);  // the log is not cleared by Game_Start itself
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.CurrentPlayer, 0);
-    EXPECT_EQ(game.Phase, PhasePlayerCount);
+    EXPECT_EQ(game.Phase, Phase::PlayerCount);
     // The old table stays until the new number of players arrives.
     EXPECT_EQ(game.PlayerCount, 3);
     ASSERT_EQ(game.Players.size(), 4U);
@@ -80,7 +80,7 @@ TEST_F(NewGameTest, PlayerCountsAreCorrectedSilently) {
         for (std::int16_t i = 1; i <= c.count; ++i) {
             ExpectFreshRecord(P(i));
         }
-        EXPECT_EQ(game.Phase, PhaseNames);
+        EXPECT_EQ(game.Phase, Phase::Names);
         EXPECT_EQ(game.NamingPlayer, 1);
     }
 }
@@ -94,7 +94,7 @@ TEST_F(NewGameTest, CountsOutsideSixteenBitsAreRefusedAndTheQuestionStands) {
         game.OK(entry, true);
         EXPECT_EQ(console.calls,
                   (std::vector<std::string>{"E " + entry, "P Hvor mangen spillere? (2-6)"}));
-        EXPECT_EQ(game.Phase, PhasePlayerCount);
+        EXPECT_EQ(game.Phase, Phase::PlayerCount);
         EXPECT_EQ(game.PlayerCount, 3);
         ASSERT_EQ(game.Players.size(), 4U);
         EXPECT_EQ(P(3).Name, "Per");
@@ -103,7 +103,7 @@ TEST_F(NewGameTest, CountsOutsideSixteenBitsAreRefusedAndTheQuestionStands) {
     console.clear();
     game.OK("-32768.5", true);
     EXPECT_EQ(game.PlayerCount, 2);
-    EXPECT_EQ(game.Phase, PhaseNames);
+    EXPECT_EQ(game.Phase, Phase::Names);
 }
 
 TEST_F(NewGameTest, NamePromptsUseDittForTheFirstAndDitttAfter) {
@@ -117,7 +117,7 @@ TEST_F(NewGameTest, NamePromptsUseDittForTheFirstAndDitttAfter) {
                                                  "Hva er dittt navn, spiller 2?",
                                                  "Hva er dittt navn, spiller 3?"}));
     EXPECT_EQ(game.NamingPlayer, 3);
-    EXPECT_EQ(game.Phase, PhaseNames);
+    EXPECT_EQ(game.Phase, Phase::Names);
 }
 
 TEST_F(NewGameTest, NamesAreKeptExactlyAsTyped) {
@@ -137,7 +137,7 @@ TEST_F(NewGameTest, NamesAreKeptExactlyAsTyped) {
         EXPECT_EQ(P(i).MineralsFound, 0);
     }
     EXPECT_EQ(game.NamingPlayer, 0);
-    EXPECT_EQ(game.Phase, PhaseYearStart);
+    EXPECT_EQ(game.Phase, Phase::YearStart);
 }
 
 TEST_F(NewGameTest, TheLastNameIsFollowedByTheInstructions) {
@@ -180,7 +180,7 @@ TEST_F(NewGameTest, TheLastNameIsFollowedByTheInstructions) {
         "P ",
     };
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseYearStart);
+    EXPECT_EQ(game.Phase, Phase::YearStart);
     EXPECT_EQ(random.draws, 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(NewGameTest, AnyEntryAfterTheInstructionsStartsPlayerOnesFirstYear) {
     EXPECT_EQ(console.calls[4], "P Prospectors Ola, spiller 1");
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.Year, 2137);
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
 }
 
 TEST_F(NewGameTest, ATurnPassesThroughItsPhasesInOrder) {
@@ -203,22 +203,23 @@ TEST_F(NewGameTest, ATurnPassesThroughItsPhasesInOrder) {
     struct Step {
         std::string entry;
         std::vector<float> draws;
-        std::int16_t phase;
+        Phase phase;
         std::string lastCall;
     };
     const std::string tradeMenu =
         "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)";
     const std::string buildPrompt = "P Hva vil du gjøre? (0 for neste) ";
     const Step steps[] = {
-        {"", {0.5F, 0.5F, 0.5F}, PhaseTrade, tradeMenu},
-        {"1", {}, PhaseBuyGreenhouses, "P Hvor mangen drivhus vil du kjøpe?"},
-        {"2", {}, PhaseTrade, tradeMenu},
-        {"0", {0.5F, 0.5F, 0.5F, 0.5F, 0.5F}, PhaseBuild, buildPrompt},
-        {"2", {}, PhaseBuild, buildPrompt},
-        {"0", {0.5F, 0.5F, 0.5F}, PhaseTrade, tradeMenu},
+        {"", {0.5F, 0.5F, 0.5F}, Phase::Trade, tradeMenu},
+        {"1", {}, Phase::BuyGreenhouses, "P Hvor mangen drivhus vil du kjøpe?"},
+        {"2", {}, Phase::Trade, tradeMenu},
+        {"0", {0.5F, 0.5F, 0.5F, 0.5F, 0.5F}, Phase::Build, buildPrompt},
+        {"2", {}, Phase::Build, buildPrompt},
+        {"0", {0.5F, 0.5F, 0.5F}, Phase::Trade, tradeMenu},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE("entry \"" + step.entry + "\" in phase " + std::to_string(game.Phase));
+        SCOPED_TRACE("entry \"" + step.entry + "\" in phase " +
+                     std::to_string(PhaseNumber(game.Phase)));
         random.values.assign(step.draws.begin(), step.draws.end());
         console.clear();
         game.OK(step.entry, true);
@@ -236,8 +237,9 @@ TEST_F(NewGameTest, ATurnPassesThroughItsPhasesInOrder) {
 
 TEST_F(NewGameTest, APhaseWithoutHandlerOnlyEchoes) {
     Register({"Ola", "Kari"});
-    for (const std::int16_t phase : {std::int16_t{15}, std::int16_t{-1}, std::int16_t{32767}}) {
-        SCOPED_TRACE("phase " + std::to_string(phase));
+    for (const std::int16_t number : {std::int16_t{15}, std::int16_t{-1}, std::int16_t{32767}}) {
+        SCOPED_TRACE("phase " + std::to_string(number));
+        const Phase phase = static_cast<Phase>(number);
         game.Phase = phase;
         console.clear();
         game.OK("3", true);
@@ -251,13 +253,13 @@ TEST_F(NewGameTest, EnterAfterAVictoryClearsTheLogAndStartsAgain) {
     Register({"Ola", "Kari", "Per"});
     game.CurrentPlayer = 2;
     game.Year = 2145;
-    game.Phase = PhaseNewGame;
+    game.Phase = Phase::NewGame;
     console.clear();
     game.OK("x", true);
     std::vector<std::string> expected = {"E x", "C", "M 0"};
     expected.insert(expected.end(), kGreeting.begin(), kGreeting.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhasePlayerCount);
+    EXPECT_EQ(game.Phase, Phase::PlayerCount);
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.CurrentPlayer, 0);
 }
@@ -266,13 +268,13 @@ TEST_F(NewGameTest, ANewGameInTheMiddleOfATurnStartsAgainWithPlayerOne) {
     Register({"Ola", "Kari", "Per"});
     game.CurrentPlayer = 3;
     game.Year = 2140;
-    game.Phase = PhaseBuild;
+    game.Phase = Phase::Build;
     console.clear();
     game.NewGame();
     std::vector<std::string> expected = {"C", "M 0"};
     expected.insert(expected.end(), kGreeting.begin(), kGreeting.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhasePlayerCount);
+    EXPECT_EQ(game.Phase, Phase::PlayerCount);
     game.OK("2", true);
     game.OK("Anne", true);
     game.OK("Bo", true);

@@ -100,7 +100,7 @@ TEST_F(PromotionTest, ABaseMeetingSeveralStepsClimbsThemAllAtOnce) {
     game.CheckPromotion();
     EXPECT_EQ(P(1).Rank, 7);
     EXPECT_TRUE(console.calls.empty());
-    EXPECT_EQ(game.Phase, PhaseYearStart);  // a promotion leaves the phase alone
+    EXPECT_EQ(game.Phase, Phase::YearStart);  // a promotion leaves the phase alone
 }
 
 TEST_F(PromotionTest, ARankOutsideTheLadderIsNotPromoted) {
@@ -121,7 +121,7 @@ TEST_F(PromotionTest, FromRankOneToFourteenInOneCallAndAVictory) {
                                  "P ",
                                  "P (Press Enter to play again)",
                              }));
-    EXPECT_EQ(game.Phase, PhaseNewGame);
+    EXPECT_EQ(game.Phase, Phase::NewGame);
 }
 
 TEST_F(PromotionTest, VictoryNeedsRankFourteenAndTenThousandCredits) {
@@ -135,10 +135,10 @@ TEST_F(PromotionTest, VictoryNeedsRankFourteenAndTenThousandCredits) {
     for (const Case& c : cases) {
         SCOPED_TRACE("rank " + std::to_string(c.rank) + ", credits " + std::to_string(c.credits));
         Base(c.rank, 0, 0, 0, c.credits);
-        game.Phase = PhaseBuild;
+        game.Phase = Phase::Build;
         console.clear();
         game.CheckPromotion();
-        EXPECT_EQ(game.Phase, c.wins ? PhaseNewGame : PhaseBuild);
+        EXPECT_EQ(game.Phase, c.wins ? Phase::NewGame : Phase::Build);
         EXPECT_EQ(console.printed("(Press Enter to play again)"), c.wins);
         EXPECT_EQ(P(1).Rank, c.rank);
     }
@@ -155,7 +155,7 @@ TEST_F(PromotionTest, TheVictoryLineCarriesTheNameAsTyped) {
 
 TEST_F(PromotionTest, AWinningTurnEndsTheGameAndEnterStartsANewOne) {
     Base(14, 10, 0, 3, 10000);
-    game.Phase = PhaseBuild;
+    game.Phase = Phase::Build;
     game.OK("0", true);
     // No beep, no pause, and no next turn.
     const std::vector<std::string> expected = {
@@ -167,7 +167,7 @@ TEST_F(PromotionTest, AWinningTurnEndsTheGameAndEnterStartsANewOne) {
         "P (Press Enter to play again)",
     };
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseNewGame);
+    EXPECT_EQ(game.Phase, Phase::NewGame);
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(random.draws, 0);
 
@@ -176,18 +176,18 @@ TEST_F(PromotionTest, AWinningTurnEndsTheGameAndEnterStartsANewOne) {
     EXPECT_EQ(console.calls,
               (std::vector<std::string>{"E ", "C", "M 0", "P Velkommen til Selvarn v.1.0", "P ",
                                         "P Hvor mangen spillere? (2-6)"}));
-    EXPECT_EQ(game.Phase, PhasePlayerCount);
+    EXPECT_EQ(game.Phase, Phase::PlayerCount);
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.CurrentPlayer, 0);
 }
 
 TEST_F(PromotionTest, ARankFourteenPlayerShortOfMoneyPlaysOn) {
     Base(14, 10, 0, 3, 9000);
-    game.Phase = PhaseBuild;
+    game.Phase = Phase::Build;
     ScriptPlainYearStart();
     game.OK("0", true);
     EXPECT_EQ(game.CurrentPlayer, 2);
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
     EXPECT_FALSE(console.printed("(Press Enter to play again)"));
 }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "console.h"
+#include "split_mix_random.h"
 
 namespace selvarn {
 namespace {

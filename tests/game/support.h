@@ -7,12 +7,22 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console.h"
 #include "game.h"
+
+namespace selvarn {
+
+// Test messages show a phase by its number, as a state dump does.
+inline void PrintTo(Phase phase, std::ostream* out) {
+    *out << "phase " << PhaseNumber(phase);
+}
+
+}  // namespace selvarn
 
 namespace selvarn::testing {
 
@@ -97,14 +107,14 @@ struct GameFixture : ::testing::Test {
         game.FuelPrice = fuelPrice;
         game.GreenhousesNeeded = game.Players[player].Workers * 0.5;
         game.DestroyedGreenhouses = 0;
-        game.Phase = PhaseTrade;
+        game.Phase = Phase::Trade;
         console.clear();
     }
 
     // Puts the game at the build menu of the given player, waiting for a choice.
     void AtBuildMenu(std::int16_t player) {
         game.CurrentPlayer = player;
-        game.Phase = PhaseBuild;
+        game.Phase = Phase::Build;
         console.clear();
     }
 

@@ -19,7 +19,7 @@ struct TakeoverTest : GameFixture {
 
     // Build choice 9: the game waits for the target.
     void ToTarget() {
-        game.Phase = PhaseBuild;
+        game.Phase = Phase::Build;
         game.OK("9", true);
         console.clear();
     }
@@ -74,7 +74,7 @@ TEST_F(TakeoverTest, ChoiceNineListsTheOtherBases) {
     const std::vector<std::string> list = TargetList();
     expected.insert(expected.end(), list.begin(), list.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseTakeoverTarget);
+    EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
 }
 
 TEST_F(TakeoverTest, InATwoPlayerGameTheListHasOneLine) {
@@ -119,7 +119,7 @@ TEST_F(TakeoverTest, WorkersWhoRefuseStayWhereTheyAre) {
     expected.insert(expected.end(), menu.begin(), menu.end());
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(random.draws, 1);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 
     const Player& buyer = P(1);
     EXPECT_EQ(buyer.Credits, 1750);
@@ -186,7 +186,7 @@ TEST_F(TakeoverTest, ExactlyFourThousandCreditsMayBuy) {
     EXPECT_EQ(P(1).Credits, -1000);
     EXPECT_TRUE(console.printed("Du har -1000 kreditter"));
     EXPECT_FALSE(console.printed("Viktig melding"));  // -1000 is no debt relief
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 TEST_F(TakeoverTest, ATargetInDebtPassesItsDebtToTheBuyer) {
@@ -211,7 +211,7 @@ TEST_F(TakeoverTest, TooLittleMoneyIsRefusedAndTheMenuShownAgain) {
         const std::vector<std::string> menu = Menu("4000");
         expected.insert(expected.end(), menu.begin(), menu.end());
         EXPECT_EQ(console.calls, expected);
-        EXPECT_EQ(game.Phase, PhaseBuild);
+        EXPECT_EQ(game.Phase, Phase::Build);
         EXPECT_EQ(P(1).Credits, 3999.9);
         EXPECT_EQ(P(2).Credits, 200);
         EXPECT_EQ(P(2).Jedi, 5);
@@ -244,7 +244,7 @@ TEST_F(TakeoverTest, AnUnknownTargetIsReproachedWithItsValue) {
         const std::vector<std::string> list = TargetList();
         expected.insert(expected.end(), list.begin(), list.end());
         EXPECT_EQ(console.calls, expected);
-        EXPECT_EQ(game.Phase, PhaseTakeoverTarget);
+        EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
         EXPECT_EQ(P(1).Credits, 6000);
     }
     game.DecimalSeparator = ",";
@@ -264,7 +264,7 @@ TEST_F(TakeoverTest, TheBuyersOwnNumberIsRefused) {
     const std::vector<std::string> list = TargetList();
     expected.insert(expected.end(), list.begin(), list.end());
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseTakeoverTarget);
+    EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
     EXPECT_EQ(P(1).Credits, 6000);
 }
 

@@ -32,24 +32,24 @@ struct TradingTest : GameFixture {
 TEST_F(TradingTest, MenuChoicesAskForTheAmount) {
     struct Case {
         std::string entry;
-        std::int16_t phase;
+        Phase phase;
         const char* question;
     };
     const Case cases[] = {
-        {"1", PhaseBuyGreenhouses, kBuyGreenhouses},
-        {"1.0", PhaseBuyGreenhouses, kBuyGreenhouses},
-        {" 1", PhaseBuyGreenhouses, kBuyGreenhouses},
-        {"1,5", PhaseBuyGreenhouses, kBuyGreenhouses},
-        {"2", PhaseSellGreenhouses, kSellGreenhouses},
-        {"2.0", PhaseSellGreenhouses, kSellGreenhouses},
-        {" 2", PhaseSellGreenhouses, kSellGreenhouses},
-        {"3", PhaseBuyWater, kBuyWater},
-        {"4", PhaseSellWater, kSellWater},
-        {"&H4", PhaseSellWater, kSellWater},
+        {"1", Phase::BuyGreenhouses, kBuyGreenhouses},
+        {"1.0", Phase::BuyGreenhouses, kBuyGreenhouses},
+        {" 1", Phase::BuyGreenhouses, kBuyGreenhouses},
+        {"1,5", Phase::BuyGreenhouses, kBuyGreenhouses},
+        {"2", Phase::SellGreenhouses, kSellGreenhouses},
+        {"2.0", Phase::SellGreenhouses, kSellGreenhouses},
+        {" 2", Phase::SellGreenhouses, kSellGreenhouses},
+        {"3", Phase::BuyWater, kBuyWater},
+        {"4", Phase::SellWater, kSellWater},
+        {"&H4", Phase::SellWater, kSellWater},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("entry \"" + c.entry + "\"");
-        game.Phase = PhaseTrade;
+        game.Phase = Phase::Trade;
         console.clear();
         game.OK(c.entry, true);
         EXPECT_EQ(console.calls,
@@ -64,7 +64,7 @@ TEST_F(TradingTest, ChoicesOutsideTheMenuAreIgnored) {
         console.clear();
         game.OK(entry, true);
         EXPECT_EQ(console.calls, (std::vector<std::string>{"E " + entry}));
-        EXPECT_EQ(game.Phase, PhaseTrade);
+        EXPECT_EQ(game.Phase, Phase::Trade);
     }
     EXPECT_EQ(P(1).Credits, 200);
 }
@@ -84,7 +84,7 @@ TEST_F(TradingTest, ChoiceZeroEndsTradingAndRunsTheYearEnd) {
         EXPECT_EQ(console.calls[3], "P ");
         EXPECT_EQ(random.reseeds, reseeds + 1);
         EXPECT_TRUE(random.values.empty());
-        EXPECT_EQ(game.Phase, PhaseBuild);
+        EXPECT_EQ(game.Phase, Phase::Build);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(TradingTest, ATradeShowsTheReportAgainAfterItsOwnEcho) {
     EXPECT_TRUE(console.printed("Prospectors Ola, spiller 1"));
     EXPECT_EQ(console.calls.back(),
               "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
     EXPECT_EQ(random.draws, 0);
     EXPECT_EQ(random.reseeds, 0);
 }
@@ -134,12 +134,12 @@ TEST_F(TradingTest, AmountsAreRoundedHalvesToEven) {
         P(1).Greenhouses = 3;
         P(1).Water = 30;
         P(1).Credits = 200;
-        game.Phase = PhaseTrade;
+        game.Phase = Phase::Trade;
         Trade(c.choice, c.amount);
         EXPECT_EQ(P(1).Greenhouses, c.greenhouses);
         EXPECT_EQ(P(1).Water, c.water);
         EXPECT_DOUBLE_EQ(P(1).Credits, c.credits);
-        EXPECT_EQ(game.Phase, PhaseTrade);
+        EXPECT_EQ(game.Phase, Phase::Trade);
         EXPECT_EQ(console.calls[1], "E ");  // the display is printed again, even for 0
     }
 }
@@ -148,7 +148,7 @@ TEST_F(TradingTest, SellingMoreThanHeldIsRefusedAndTheQuestionStands) {
     Trade("2", "4");
     EXPECT_EQ(console.calls, (std::vector<std::string>{"E 4", "P Du har ikke så mangen drivhus",
                                                        "P Hvor mangen drivhus vil du selge?"}));
-    EXPECT_EQ(game.Phase, PhaseSellGreenhouses);
+    EXPECT_EQ(game.Phase, Phase::SellGreenhouses);
     EXPECT_EQ(P(1).Greenhouses, 3);
     EXPECT_EQ(P(1).Credits, 200);
     // The next entry is a new amount to sell: the whole stock is accepted.
@@ -156,24 +156,24 @@ TEST_F(TradingTest, SellingMoreThanHeldIsRefusedAndTheQuestionStands) {
     game.OK("3", true);
     EXPECT_EQ(P(1).Greenhouses, 0);
     EXPECT_DOUBLE_EQ(P(1).Credits, 200 + 20.2 * 3);
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
 }
 
 TEST_F(TradingTest, WaterIsComparedUnroundedWithTheStock) {
     P(1).Water = 29.6;  // the table shows 30
-    game.Phase = PhaseTrade;
+    game.Phase = Phase::Trade;
     Trade("4", "30");
     EXPECT_EQ(console.calls, (std::vector<std::string>{"E 30", "P Du har ikke så mye vann",
                                                        "P Hvor mangen liter vann vil du selge?"}));
-    EXPECT_EQ(game.Phase, PhaseSellWater);
+    EXPECT_EQ(game.Phase, Phase::SellWater);
     EXPECT_EQ(P(1).Water, 29.6);
     console.clear();
     game.OK("29.6", true);  // rounds to 30 again: refused
-    EXPECT_EQ(game.Phase, PhaseSellWater);
+    EXPECT_EQ(game.Phase, Phase::SellWater);
     console.clear();
     game.OK("29", true);
     EXPECT_NEAR(P(1).Water, 0.6, 1e-12);
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
 }
 
 TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket) {
@@ -192,7 +192,7 @@ TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket
         SCOPED_TRACE(c.choice);
         P(1).*c.stock = -65536;
         P(1).Credits = 200;
-        game.Phase = PhaseTrade;
+        game.Phase = Phase::Trade;
         Trade(c.choice, "-32768");
         ASSERT_GE(console.calls.size(), 4U);
         EXPECT_EQ(console.calls[0], "E -32768");
@@ -201,17 +201,17 @@ TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket
         EXPECT_EQ(console.calls[3], "M 1");
         EXPECT_EQ(console.lines().back(),
                   "1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
-        EXPECT_EQ(game.Phase, PhaseTrade);
+        EXPECT_EQ(game.Phase, Phase::Trade);
         EXPECT_EQ(P(1).*c.stock, -65536);
         EXPECT_EQ(P(1).Credits, 200);
     }
     // At -32768 itself the smallest amount still fits, and the question stands as usual.
     P(1).Greenhouses = -32768;
-    game.Phase = PhaseTrade;
+    game.Phase = Phase::Trade;
     Trade("2", "0");
     EXPECT_EQ(console.calls, (std::vector<std::string>{"E 0", "P Du har ikke så mangen drivhus",
                                                        "P Hvor mangen drivhus vil du selge?"}));
-    EXPECT_EQ(game.Phase, PhaseSellGreenhouses);
+    EXPECT_EQ(game.Phase, Phase::SellGreenhouses);
 }
 
 TEST_F(TradingTest, BuyingWithTooLittleMoneyRunsIntoDebt) {
@@ -227,7 +227,7 @@ TEST_F(TradingTest, TheTradeUsesTheExactPriceNotTheShownOne) {
     AtTradeMenu(1, 22.5, 3.6);
     Trade("1", "2");
     EXPECT_DOUBLE_EQ(P(1).Credits, 155);
-    game.Phase = PhaseTrade;
+    game.Phase = Phase::Trade;
     Trade("3", "5");
     EXPECT_DOUBLE_EQ(P(1).Credits, 137);
 }
@@ -247,9 +247,9 @@ TEST_F(TradingTest, AmountsOutsideSixteenBitsAreRefusedWithTheQuestionAgain) {
         for (const std::string amount :
              {"32768", "32767.5", "-32769", "-32768.6", "1E9", "-1E999"}) {
             SCOPED_TRACE("choice " + c.choice + ", amount " + amount);
-            game.Phase = PhaseTrade;
+            game.Phase = Phase::Trade;
             game.OK(c.choice, true);
-            const std::int16_t phase = game.Phase;
+            const Phase phase = game.Phase;
             console.clear();
             game.OK(amount, true);
             EXPECT_EQ(console.calls,
@@ -265,12 +265,12 @@ TEST_F(TradingTest, AmountsOutsideSixteenBitsAreRefusedWithTheQuestionAgain) {
 TEST_F(TradingTest, TheLargestSixteenBitAmountsAreTraded) {
     Trade("1", "32767");
     EXPECT_EQ(P(1).Greenhouses, 3 + 32767);
-    game.Phase = PhaseTrade;
+    game.Phase = Phase::Trade;
     Trade("3", "-32768.5");  // rounds to -32768
     EXPECT_EQ(P(1).Water, 30 - 32768);
     EXPECT_DOUBLE_EQ(P(1).Credits, 200 - 20.2 * 32767 + 3.4 * 32768);
     // Selling -32768 is buying 32768.
-    game.Phase = PhaseTrade;
+    game.Phase = Phase::Trade;
     Trade("2", "-32768");
     EXPECT_EQ(P(1).Greenhouses, 3 + 32767 + 32768);
 }

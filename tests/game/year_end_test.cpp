@@ -34,7 +34,7 @@ struct YearEndTest : GameFixture {
     // thief reward, stolen gold.
     void RunYearEnd(std::initializer_list<float> draws) {
         random.push(draws);
-        game.Phase = PhaseYearEnd;
+        game.Phase = Phase::YearEnd;
         console.clear();
         game.OK("", true);
     }
@@ -99,7 +99,7 @@ TEST_F(YearEndTest, AFullYearInItsExactOrder) {
     EXPECT_NEAR(p.Credits, 1950.6, 1e-9);
     EXPECT_EQ(game.WorkerDemand, 4);
     EXPECT_EQ(game.Amount, 20);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(random.reseeds, 1);
     EXPECT_EQ(random.draws, 5);
 }
@@ -416,7 +416,7 @@ TEST_F(YearEndTest, WaterBoughtDuringTheTurnIsGone) {
 }
 
 TEST_F(YearEndTest, TheMenuAloneIsShownWhenNoYearEndIsAsked) {
-    game.Phase = PhaseYearEnd;
+    game.Phase = Phase::YearEnd;
     console.clear();
     game.OK("", false);
     std::vector<std::string> expected = {"E "};
@@ -426,7 +426,7 @@ TEST_F(YearEndTest, TheMenuAloneIsShownWhenNoYearEndIsAsked) {
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(random.draws, 0);
     EXPECT_EQ(random.reseeds, 0);
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
 }
 
 TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
@@ -465,7 +465,7 @@ TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
         "P (Trykk Enter for å forsette)",
     };
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseYearEnd);
+    EXPECT_EQ(game.Phase, Phase::YearEnd);
     EXPECT_EQ(p.Workers, 10);
     EXPECT_EQ(p.Credits, 200);
     EXPECT_EQ(p.Rank, 1);
@@ -480,7 +480,7 @@ TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
     EXPECT_EQ(console.calls[1], "P ");
     EXPECT_TRUE(console.printed("Det ble funnet 0.7 kilo gull. Da fikk du 105.1 kreditter"));
     EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(random.reseeds, 2);
     EXPECT_EQ(game.CurrentPlayer, 1);
 }
@@ -496,7 +496,7 @@ TEST_F(YearEndTest, ARestartedBaseIsJudgedOnItsOwnWorkforceNotTheOneItLost) {
     game.GreenhousesNeeded = 50;
     RunYearEnd({0.0F, 0.0F, 0.0F, 0.0F, 0.0F});
     ASSERT_TRUE(console.printed("Prospectors Ola har gått konkurs"));
-    EXPECT_EQ(game.Phase, PhaseYearEnd);
+    EXPECT_EQ(game.Phase, Phase::YearEnd);
     EXPECT_EQ(game.GreenhousesNeeded, 5);
 
     random.push({0.0F, 0.0F, 0.0F, 0.0F, 0.0F});
@@ -505,7 +505,7 @@ TEST_F(YearEndTest, ARestartedBaseIsJudgedOnItsOwnWorkforceNotTheOneItLost) {
     EXPECT_FALSE(console.printed("Prospectors Ola har gått konkurs"));
     EXPECT_FALSE(console.printed("10 sa opp."));
     EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
-    EXPECT_EQ(game.Phase, PhaseBuild);
+    EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(p.Workers, 10);
 }
 
@@ -518,7 +518,7 @@ TEST_F(YearEndTest, WorkersBelowZeroAlsoGoBankrupt) {
     RunYearEnd({0.0F, 0.0F, 0.0F, 0.0F, 0.0F});
     EXPECT_TRUE(console.printed("14 sa opp."));
     EXPECT_TRUE(console.printed("Prospectors Ola har gått konkurs"));
-    EXPECT_EQ(game.Phase, PhaseYearEnd);
+    EXPECT_EQ(game.Phase, Phase::YearEnd);
     EXPECT_EQ(P(1).Workers, 10);
 }
 

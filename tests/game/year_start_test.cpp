@@ -21,7 +21,7 @@ struct YearStartTest : GameFixture {
 
     // Starts the next turn as the end of a turn does.
     void StartTurn() {
-        game.Phase = PhaseYearStart;
+        game.Phase = Phase::YearStart;
         console.clear();
         game.OK("", true);
     }
@@ -63,7 +63,7 @@ TEST_F(YearStartTest, TheFirstTurnShowsTheReportAndTheMarket) {
         "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)",
     };
     EXPECT_EQ(console.calls, expected);
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.DestroyedGreenhouses, 2);
@@ -258,7 +258,7 @@ TEST_F(YearStartTest, TheMarketRowRoundsHalvesToEven) {
         P(1).Water = c.water;
         P(1).Credits = c.credits;
         game.GreenhousesNeeded = c.workers * 0.5;
-        game.Phase = PhaseYearStart;
+        game.Phase = Phase::YearStart;
         game.OK("", false);
         EXPECT_TRUE(console.printed(Row(c.cells))) << Row(c.cells);
         EXPECT_TRUE(console.printed(c.needLine));
@@ -272,7 +272,7 @@ TEST_F(YearStartTest, ARepeatedDisplayKeepsTheTurnsPricesAndReport) {
     StartTurn();
     const std::vector<std::string> first = console.calls;
     P(1).Credits = 150;
-    game.Phase = PhaseYearStart;
+    game.Phase = Phase::YearStart;
     console.clear();
     game.OK("", false);
     std::vector<std::string> expected = first;
@@ -283,7 +283,7 @@ TEST_F(YearStartTest, ARepeatedDisplayKeepsTheTurnsPricesAndReport) {
     EXPECT_EQ(P(1).Greenhouses, 3);
     EXPECT_EQ(random.draws, 3);
     EXPECT_EQ(random.reseeds, 1);
-    EXPECT_EQ(game.Phase, PhaseTrade);
+    EXPECT_EQ(game.Phase, Phase::Trade);
 }
 
 TEST_F(YearStartTest, TheMapButtonIsEnabledAtEveryYearStart) {
@@ -292,7 +292,7 @@ TEST_F(YearStartTest, TheMapButtonIsEnabledAtEveryYearStart) {
     StartTurn();
     ASSERT_GE(console.calls.size(), 2U);
     EXPECT_EQ(console.calls[1], "M 1");
-    game.Phase = PhaseYearStart;
+    game.Phase = Phase::YearStart;
     console.clear();
     game.OK("", false);
     ASSERT_GE(console.calls.size(), 2U);

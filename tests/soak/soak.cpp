@@ -28,6 +28,7 @@
 #include "console.h"
 #include "game.h"
 #include "invariants.h"
+#include "split_mix_random.h"
 
 namespace {
 
@@ -143,9 +144,9 @@ class Driver {
                 ? &players[static_cast<std::size_t>(game.CurrentPlayer)]
                 : nullptr;
         switch (game.Phase) {
-            case PhasePlayerCount:
+            case Phase::PlayerCount:
                 return Chance(0.85) ? std::to_string(2 + Below(5)) : Junk();
-            case PhaseNames: {
+            case Phase::Names: {
                 static constexpr std::string_view kNames[] = {
                     "Ola",        "Kari",    "Per",
                     "Åse Øvrebø", "",        " Leif ",
@@ -157,12 +158,12 @@ class Driver {
                 }
                 return Chance(0.9) ? std::string(Pick(kNames)) : Junk();
             }
-            case PhaseYearStart:
-            case PhaseYearEnd:
-            case PhaseAfterAttack:
-            case PhaseNewGame:
+            case Phase::YearStart:
+            case Phase::YearEnd:
+            case Phase::AfterAttack:
+            case Phase::NewGame:
                 return Chance(0.9) ? std::string() : Junk();
-            case PhaseTrade: {
+            case Phase::Trade: {
                 const int roll = Below(100);
                 if (roll < 40) {
                     return "0";
@@ -172,8 +173,8 @@ class Driver {
                 }
                 return Junk();
             }
-            case PhaseBuyGreenhouses:
-            case PhaseBuyWater: {
+            case Phase::BuyGreenhouses:
+            case Phase::BuyWater: {
                 const int roll = Below(100);
                 if (roll < 80) {
                     return std::to_string(Below(40));
@@ -186,11 +187,11 @@ class Driver {
                 }
                 return Junk();
             }
-            case PhaseSellGreenhouses:
-            case PhaseSellWater: {
-                const double stock = current == nullptr                   ? 0
-                                     : game.Phase == PhaseSellGreenhouses ? current->Greenhouses
-                                                                          : current->Water;
+            case Phase::SellGreenhouses:
+            case Phase::SellWater: {
+                const double stock = current == nullptr                     ? 0
+                                     : game.Phase == Phase::SellGreenhouses ? current->Greenhouses
+                                                                            : current->Water;
                 if (stock < 0 && Chance(0.8)) {
                     // Only an amount no larger than a negative stock can be sold.
                     const double most = std::floor(stock) - Below(3);
@@ -202,7 +203,7 @@ class Driver {
                 }
                 return Junk();
             }
-            case PhaseBuild: {
+            case Phase::Build: {
                 const int roll = Below(100);
                 const std::int16_t rank = current == nullptr ? 0 : current->Rank;
                 if (roll < 30) {
@@ -219,17 +220,16 @@ class Driver {
                 }
                 return Junk();
             }
-            case PhaseConfirmAttack: {
+            case Phase::ConfirmAttack: {
                 static constexpr std::string_view kAnswers[] = {"J", "J", "J",  "J",  "j",
                                                                 "j", "N", " J", "JA", ""};
                 return Chance(0.95) ? std::string(Pick(kAnswers)) : Junk();
             }
-            case PhaseAttackTarget:
-            case PhaseTakeoverTarget:
+            case Phase::AttackTarget:
+            case Phase::TakeoverTarget:
                 return Target(game);
-            default:
-                return Junk();
         }
+        return Junk();  // no phase
     }
 
   private:
@@ -284,7 +284,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
     }
 
     long rssEarly = 0;
-    std::int16_t lastPhase = -1;
+    std::optional<Phase> lastPhase;
     std::int64_t samePhase = 0;
     std::optional<std::string> forced;
     for (std::int64_t n = 1; n <= entryCount; ++n) {
@@ -306,7 +306,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
         }
 
         // Pushes, between entries, into the rare corners of the game.
-        if (!forced && game.CurrentPlayer >= 1 && game.Phase == PhaseBuild) {
+        if (!forced && game.CurrentPlayer >= 1 && game.Phase == Phase::Build) {
             Player& p = game.Current();
             if (driver.Chance(0.004)) {
                 ++pushes.rank;  // attacks and take-overs
@@ -328,7 +328,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
                 p.Credits = -2000 - driver.Below(50000);
                 forced = "5";  // a purchase shows the menu again, with its debt test
             }
-        } else if (!forced && game.CurrentPlayer >= 1 && game.Phase == PhaseTrade &&
+        } else if (!forced && game.CurrentPlayer >= 1 && game.Phase == Phase::Trade &&
                    driver.Chance(0.0015)) {
             ++pushes.workers;  // no food and one worker: the year end loses them all
             Player& p = game.Current();
@@ -341,7 +341,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
         if (game.Phase == lastPhase) {
             if (++samePhase > kStuckLimit) {
                 std::printf("FAIL: stuck in phase %d for %lld entries, up to entry %lld\n",
-                            game.Phase, static_cast<long long>(samePhase),
+                            PhaseNumber(game.Phase), static_cast<long long>(samePhase),
                             static_cast<long long>(n));
                 return 1;
             }
@@ -352,7 +352,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
 
         const std::string entry = forced ? *forced : driver.Entry(game);
         forced.reset();
-        const std::int16_t phase = game.Phase;
+        const int phase = PhaseNumber(game.Phase);
         checker.Before(game);
         game.OK(entry, true);
         if (auto problem = checker.AfterEntry(game, entry)) {

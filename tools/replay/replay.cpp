@@ -11,6 +11,7 @@
 #include "console.h"
 #include "game.h"
 #include "numbers.h"
+#include "split_mix_random.h"
 
 namespace selvarn::replay {
 namespace {
@@ -190,7 +191,7 @@ void Dump(const Game& game, std::ostream& out) {
     out << "GreenhousesNeeded " << d(game.GreenhousesNeeded) << '\n';
     out << "PlayerCount " << game.PlayerCount << '\n';
     out << "CurrentPlayer " << game.CurrentPlayer << '\n';
-    out << "Phase " << game.Phase << '\n';
+    out << "Phase " << PhaseNumber(game.Phase) << '\n';
     out << "NamingPlayer " << game.NamingPlayer << '\n';
     out << "Amount " << d(game.Amount) << '\n';
     for (std::size_t i = 1; i < game.Players.size(); ++i) {

@@ -1,7 +1,7 @@
 // The built-in random generator.
-#include <chrono>
+#include "split_mix_random.h"
 
-#include "console.h"
+#include <chrono>
 
 namespace selvarn {
 namespace {
