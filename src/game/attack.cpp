@@ -25,23 +25,9 @@ void Game::HandleConfirmAttack(std::string_view text) {
 
 void Game::HandleAttackTarget(std::string_view text) {
     const double target = NumericValue(text);
-    if (!IsWholeInRange(target, 1, PlayerCount)) {
-        PrintLine("Ops, dette nummere finnes ikke! Skriv på ny!");
-        console_.beep();
-        console_.pause(PauseMs);
-        Phase = Phase::ConfirmAttack;
-        OK("J", false);
+    if (RefusedAttackTarget(target)) {
         return;
     }
-    if (target == CurrentPlayer) {
-        PrintLine(
-            "IDIOT! Tror du at du kan angrpe deg selv? Hahah, den var god, velg ikke deg selv "
-            "neste gang!");
-        Phase = Phase::ConfirmAttack;
-        OK("J", false);
-        return;
-    }
-
     Player& attacker = Current();
     Player& victim = Players[static_cast<std::size_t>(target)];
     attacker.Credits -= static_cast<double>(attacker.Jedi * 10);
@@ -51,17 +37,40 @@ void Game::HandleAttackTarget(std::string_view text) {
     PrintLine("ANGRIPER!");
     console_.beep();
     console_.pause(2000);
-
     if (attacker.Jedi < victim.Jedi) {
-        attacker.Jedi = 0;
-        PrintLine("Beklager, men alle jediene dine døde i slaget");
-        PrintLine("Ingen vente hjem");
-        console_.beep();
-        Phase = Phase::AfterAttack;
-        PrintLine("(Trykk Enter)");
-        return;
+        LoseBattle(attacker);
+    } else {
+        WinBattle(attacker, victim);
     }
+}
 
+bool Game::RefusedAttackTarget(double target) {
+    if (!IsWholeInRange(target, 1, PlayerCount)) {
+        PrintLine("Ops, dette nummere finnes ikke! Skriv på ny!");
+        console_.beep();
+        console_.pause(PauseMs);
+    } else if (target == CurrentPlayer) {
+        PrintLine(
+            "IDIOT! Tror du at du kan angrpe deg selv? Hahah, den var god, velg ikke deg selv "
+            "neste gang!");
+    } else {
+        return false;
+    }
+    Phase = Phase::ConfirmAttack;
+    OK("J", false);
+    return true;
+}
+
+void Game::LoseBattle(Player& attacker) {
+    attacker.Jedi = 0;
+    PrintLine("Beklager, men alle jediene dine døde i slaget");
+    PrintLine("Ingen vente hjem");
+    console_.beep();
+    Phase = Phase::AfterAttack;
+    PrintLine("(Trykk Enter)");
+}
+
+void Game::WinBattle(Player& attacker, Player& victim) {
     PrintLine("Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres");
     PrintLine("du stjal " + Decimal(victim.Credits / 2) + " kreditter av dem, og du fikk tatt");
     PrintLine(Decimal(victim.Water / 2) + " liter vann");

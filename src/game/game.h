@@ -137,10 +137,30 @@ class Game {
 
     void StartNewTurn();
     void ShowMarket();
-    bool YearEndProduction();
     void ShowBuildMenu();
     void StartAttack();
     void StartTakeover();
+
+    // The year's production of the current player, step by step; false when the base went
+    // bankrupt.
+    bool YearEndProduction();
+    void DrawYearsFinds(Player& player, double jedi);
+    void ReportThieves(Player& player);
+    void ReportWorkers(const Player& player);
+    void ReportIncomeAndWages(Player& player, double jedi);
+
+    // The attack's target and the battle's two ends. A target that is not another base is
+    // refused and asked for again (true).
+    bool RefusedAttackTarget(double target);
+    void LoseBattle(Player& attacker);
+    void WinBattle(Player& attacker, Player& victim);
+
+    // The take-over, step by step. A target that is not another base is refused and asked for
+    // again (true).
+    bool RefusedTakeoverTarget(double target);
+    void StripBase(Player& buyer, Player& victim);
+    void InviteWorkers(Player& buyer, Player& victim);
+    void TakeoverFarewell();
     // One more of a building of the build menu, unless its limit is reached.
     void Build(const BuildMenuItem& building);
 

@@ -153,7 +153,7 @@ class BigNumber {
 
 // The double nearest to numerator / denominator * 2^power (both above zero), halves to even:
 // infinity beyond the largest finite double, 0 below half the smallest.
-double NearestDouble(BigNumber numerator, BigNumber denominator, std::int64_t power) {
+double NearestQuotient(BigNumber numerator, BigNumber denominator, std::int64_t power) {
     // Line the two up so that the quotient has 63 or 64 bits, then take it bit by bit.
     const std::int64_t shift = 63 - (static_cast<std::int64_t>(numerator.BitLength()) -
                                      static_cast<std::int64_t>(denominator.BitLength()));
@@ -258,15 +258,12 @@ ExactDecimal ExactDecimalOf(double value) {
     return exact;
 }
 
-// printf's "%.<precision>g" in the "C" locale, with the given point and exponent letter.
-std::string GeneralText(double value, int precision, std::string_view point, char exponentLetter) {
-    ExactDecimal exact = ExactDecimalOf(value);
+// Rounds exact digits to the first `kept` of them, an exact half to the even neighbour, and drops
+// the trailing zeros. Returns the power of ten of the first digit after rounding.
+std::int64_t RoundDigits(ExactDecimal& exact, std::size_t kept) {
     std::string& digits = exact.digits;
-    // The power of ten of the first digit.
     std::int64_t lead = static_cast<std::int64_t>(digits.size()) - 1 + exact.exponent;
-    const std::size_t kept = static_cast<std::size_t>(precision);
     if (digits.size() > kept) {
-        // Round to the kept digits, an exact half to the even neighbour.
         const char next = digits[kept];
         const bool beyondHalf = digits.find_first_not_of('0', kept + 1) != std::string::npos;
         const bool up =
@@ -289,7 +286,14 @@ std::string GeneralText(double value, int precision, std::string_view point, cha
     while (digits.size() > 1 && digits.back() == '0') {
         digits.pop_back();
     }
+    return lead;
+}
 
+// printf's "%.<precision>g" in the "C" locale, with the given point and exponent letter.
+std::string GeneralText(double value, int precision, std::string_view point, char exponentLetter) {
+    ExactDecimal exact = ExactDecimalOf(value);
+    const std::int64_t lead = RoundDigits(exact, static_cast<std::size_t>(precision));
+    const std::string& digits = exact.digits;
     std::string text = std::signbit(value) ? "-" : "";
     if (lead < -4 || lead >= precision) {
         text += digits[0];
@@ -321,6 +325,43 @@ std::string GeneralText(double value, int precision, std::string_view point, cha
         }
     }
     return text;
+}
+
+// The double nearest to digits * 10^scale (the first digit not zero), halves to even.
+double NearestDouble(std::string_view digits, std::int64_t scale) {
+    // Up to 15 digits and a power of ten up to 22 are exact doubles: one rounding of their
+    // product or quotient is the nearest double.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits.size() <= 15 && scale >= -22 && scale <= 22) {
+        std::uint64_t whole = 0;
+        for (const char c : digits) {
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        const double exact = static_cast<double>(whole);
+        return scale >= 0 ? exact * kPowersOfTen[scale] : exact / kPowersOfTen[-scale];
+    }
+
+    // Otherwise exactly: digits * 10^scale = digits * 5^scale * 2^scale.
+    BigNumber numerator;
+    for (std::size_t at = 0; at < digits.size(); at += 9) {
+        const std::size_t count = std::min<std::size_t>(9, digits.size() - at);
+        std::uint32_t group = 0;
+        std::uint32_t factor = 1;
+        for (std::size_t k = 0; k < count; ++k) {
+            group = group * 10 + static_cast<std::uint32_t>(digits[at + k] - '0');
+            factor *= 10;
+        }
+        numerator.MultiplyAdd(factor, group);
+    }
+    BigNumber denominator(1);
+    if (scale >= 0) {
+        numerator.MultiplyByPowerOfFive(scale);
+    } else {
+        denominator.MultiplyByPowerOfFive(-scale);
+    }
+    return NearestQuotient(numerator, denominator, scale);
 }
 
 int HexDigit(char c) {
@@ -355,32 +396,21 @@ double RadixValue(std::string_view text, std::size_t i, int radix) {
     return value;
 }
 
-}  // namespace
-
-double NumericValue(std::string_view text) {
-    std::size_t i = SkipBlanks(text, 0);
-    if (i >= text.size()) {
-        return 0;
+// An &H or &O number, from just after the ampersand; 0 without either letter.
+double RadixNumber(std::string_view text, std::size_t i) {
+    i = SkipBlanks(text, i);
+    if (i < text.size() && (text[i] == 'H' || text[i] == 'h')) {
+        return RadixValue(text, i + 1, 16);
     }
-
-    if (text[i] == '&') {
-        i = SkipBlanks(text, i + 1);
-        if (i < text.size() && (text[i] == 'H' || text[i] == 'h')) {
-            return RadixValue(text, i + 1, 16);
-        }
-        if (i < text.size() && (text[i] == 'O' || text[i] == 'o')) {
-            return RadixValue(text, i + 1, 8);
-        }
-        return 0;
+    if (i < text.size() && (text[i] == 'O' || text[i] == 'o')) {
+        return RadixValue(text, i + 1, 8);
     }
+    return 0;
+}
 
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') {
-        negative = text[i] == '-';
-        i = SkipBlanks(text, i + 1);
-    }
-
-    DecimalDigits digits;
+// The digits and the point of a decimal number from position i on, blanks skipped; returns the
+// position of the character that ends them.
+std::size_t ReadDigits(std::string_view text, std::size_t i, DecimalDigits& digits) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (IsBlank(c)) {
@@ -388,46 +418,61 @@ double NumericValue(std::string_view text) {
         }
         if (IsDigit(c)) {
             digits.Add(c);
-            continue;
-        }
-        if (c == '.' && !digits.InFraction()) {
+        } else if (c == '.' && !digits.InFraction()) {
             digits.StartFraction();
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The exponent at position i: E or D, an optional sign and digits, blanks skipped; 0 without the
+// letter, and a letter without digits is ignored.
+std::int64_t ReadExponent(std::string_view text, std::size_t i) {
+    if (i >= text.size() ||
+        (text[i] != 'E' && text[i] != 'e' && text[i] != 'D' && text[i] != 'd')) {
+        return 0;
+    }
+    i = SkipBlanks(text, i + 1);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        i = SkipBlanks(text, i + 1);
+    }
+    std::int64_t exponent = 0;
+    for (; i < text.size(); ++i) {
+        if (IsBlank(text[i])) {
             continue;
         }
-        break;
+        if (!IsDigit(text[i])) {
+            break;
+        }
+        exponent = DecimalDigits::ExponentWith(exponent, text[i]);
     }
+    return negative ? -exponent : exponent;
+}
+
+}  // namespace
+
+double NumericValue(std::string_view text) {
+    std::size_t i = SkipBlanks(text, 0);
+    if (i < text.size() && text[i] == '&') {
+        return RadixNumber(text, i + 1);
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        i = SkipBlanks(text, i + 1);
+    }
+    DecimalDigits digits;
+    i = ReadDigits(text, i, digits);
     if (!digits.AnyDigit()) {
         return 0;
     }
-
-    // The exponent: E or D, an optional sign and digits; a letter without digits is ignored.
-    std::int64_t exponent = 0;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        std::size_t j = SkipBlanks(text, i + 1);
-        bool expNegative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            expNegative = text[j] == '-';
-            j = SkipBlanks(text, j + 1);
-        }
-        for (; j < text.size(); ++j) {
-            if (IsBlank(text[j])) {
-                continue;
-            }
-            if (!IsDigit(text[j])) {
-                break;
-            }
-            exponent = DecimalDigits::ExponentWith(exponent, text[j]);
-        }
-        if (expNegative) {
-            exponent = -exponent;
-        }
-    }
-
-    double value = digits.Magnitude(exponent);
-    if (std::isinf(value)) {
-        value = kLargest;
-    }
-    return negative ? -value : value;
+    const double value = digits.Magnitude(ReadExponent(text, i));
+    const double finite = std::isinf(value) ? kLargest : value;
+    return negative ? -finite : finite;
 }
 
 void DecimalDigits::Add(char digit) {
@@ -485,39 +530,7 @@ double DecimalDigits::Magnitude(std::int64_t exponent) const {
         return 0;
     }
 
-    // Up to 15 digits and a power of ten up to 22 are exact doubles: one rounding of their
-    // product or quotient is the nearest double.
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (digits.size() <= 15 && scale >= -22 && scale <= 22) {
-        std::uint64_t whole = 0;
-        for (const char c : digits) {
-            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        const double exact = static_cast<double>(whole);
-        return scale >= 0 ? exact * kPowersOfTen[scale] : exact / kPowersOfTen[-scale];
-    }
-
-    // Otherwise exactly: digits * 10^scale = digits * 5^scale * 2^scale.
-    BigNumber numerator;
-    for (std::size_t at = 0; at < digits.size(); at += 9) {
-        const std::size_t count = std::min<std::size_t>(9, digits.size() - at);
-        std::uint32_t group = 0;
-        std::uint32_t factor = 1;
-        for (std::size_t k = 0; k < count; ++k) {
-            group = group * 10 + static_cast<std::uint32_t>(digits[at + k] - '0');
-            factor *= 10;
-        }
-        numerator.MultiplyAdd(factor, group);
-    }
-    BigNumber denominator(1);
-    if (scale >= 0) {
-        numerator.MultiplyByPowerOfFive(scale);
-    } else {
-        denominator.MultiplyByPowerOfFive(-scale);
-    }
-    return NearestDouble(numerator, denominator, scale);
+    return NearestDouble(digits, scale);
 }
 
 double RoundHalfEven(double value) {

@@ -23,30 +23,36 @@ void Game::HandleTakeoverTarget(std::string_view text) {
         BackToMenu();
         return;
     }
-
     const double target = NumericValue(text);
+    if (RefusedTakeoverTarget(target)) {
+        return;
+    }
+    Player& victim = Players[static_cast<std::size_t>(target)];
+    buyer.Credits -= price;
+    StripBase(buyer, victim);
+    InviteWorkers(buyer, victim);
+    TakeoverFarewell();
+}
+
+bool Game::RefusedTakeoverTarget(double target) {
     if (!IsWholeInRange(target, 1, PlayerCount)) {
         PrintLine("Hallo! Ikke skriv inn numrer som ikke fins!");
         PrintLine("Har du hørt om spiller " + Decimal(target) + "?");
         PrintLine("Skriv inn på nytt, men skriv det riktig!!!!!");
-        console_.beep();
-        console_.pause(3000);
-        Phase = Phase::Build;
-        OK("9", false);
-        return;
-    }
-    if (target == CurrentPlayer) {
+    } else if (target == CurrentPlayer) {
         PrintLine("Hæ? Skal du angripe deg selv? Ikke smart!");
         PrintLine("Skriv inn på nytt!");
-        console_.beep();
-        console_.pause(3000);
-        Phase = Phase::Build;
-        OK("9", false);
-        return;
+    } else {
+        return false;
     }
+    console_.beep();
+    console_.pause(3000);
+    Phase = Phase::Build;
+    OK("9", false);
+    return true;
+}
 
-    Player& victim = Players[static_cast<std::size_t>(target)];
-    buyer.Credits -= price;
+void Game::StripBase(Player& buyer, Player& victim) {
     PrintLine("Mega-romskip til basen - Angrper!");
     console_.pause(1000);
     PrintLine("Mega-romskip her - Skyter alle politier!");
@@ -69,21 +75,25 @@ void Game::HandleTakeoverTarget(std::string_view text) {
     buyer.Credits += victim.Credits;
     victim.Credits = 0;
     console_.pause(2000);
-    PrintLine("Ber arbeidere om å komme over til vår base");
+}
 
+void Game::InviteWorkers(Player& buyer, Player& victim) {
+    PrintLine("Ber arbeidere om å komme over til vår base");
     if (RoundToWhole(double{random_.next()}) == 0) {
         PrintLine("Arbeidere nekter, prøver å kidnappe dem");
         console_.pause(1000);
         PrintLine("Arbeidere kom seg unna, reiser nå tilbake");
         console_.pause(2000);
-    } else {
-        const std::int64_t movers = RoundToWhole(double{random_.next()} * victim.Workers);
-        PrintLine(WholeText(movers) + " arbeidere takker ja til tilbudet");
-        buyer.Workers += static_cast<double>(movers);
-        victim.Workers -= static_cast<double>(movers);
-        console_.pause(2000);
+        return;
     }
+    const std::int64_t movers = RoundToWhole(double{random_.next()} * victim.Workers);
+    PrintLine(WholeText(movers) + " arbeidere takker ja til tilbudet");
+    buyer.Workers += static_cast<double>(movers);
+    victim.Workers -= static_cast<double>(movers);
+    console_.pause(2000);
+}
 
+void Game::TakeoverFarewell() {
     PrintLine("");
     PrintLine("Melding - fra Militæret A/S");
     PrintLine("");

@@ -69,8 +69,29 @@ bool Game::HasRoom() {
 bool Game::YearEndProduction() {
     random_.reseed();
     Player& player = Current();
-
     const double jedi = static_cast<double>(player.Jedi);
+    DrawYearsFinds(player, jedi);
+    PrintLine("");
+    PrintLine("");
+    ReportThieves(player);
+    ReportWorkers(player);
+    ReportIncomeAndWages(player, jedi);
+
+    if (player.NewWorkers > 0 && HasRoom()) {
+        player.Workers += static_cast<double>(player.NewWorkers);
+    }
+    if (player.Quitters > 0) {
+        player.Workers -= player.Quitters;
+    }
+    if (player.Workers <= 0) {
+        Bankrupt(CurrentPlayer);
+        return false;
+    }
+    player.Credits += player.MineralsFound * 45;
+    return true;
+}
+
+void Game::DrawYearsFinds(Player& player, double jedi) {
     Thieves = RoundToWhole((player.Workers - 12) / 5 - jedi);
     ThievesCaught = RoundToWhole((player.Workers - 12) / 5);
 
@@ -85,10 +106,9 @@ bool Game::YearEndProduction() {
         player.Workers * player.DrillTowers - double{random_.next()} * (player.Workers / 40) / 10;
     player.NewWorkers = RoundToWhole(NewWorkerCount());
     player.Quitters = QuitterCount();
+}
 
-    PrintLine("");
-    PrintLine("");
-
+void Game::ReportThieves(Player& player) {
     if (Thieves < 0) {
         Thieves = 0;
     }
@@ -118,7 +138,9 @@ bool Game::YearEndProduction() {
         }
         player.Credits += static_cast<double>(ThiefReward);
     }
+}
 
+void Game::ReportWorkers(const Player& player) {
     const double newWorkers = static_cast<double>(player.NewWorkers);
     if (player.NewWorkers > 0) {
         if (HasRoom()) {
@@ -136,7 +158,9 @@ bool Game::YearEndProduction() {
     if (player.Quitters > 0) {
         PrintLine(WholeText(RoundToWhole(player.Quitters)) + " sa opp.");
     }
+}
 
+void Game::ReportIncomeAndWages(Player& player, double jedi) {
     PrintLine("Det ble funnet " + Decimal(Round1(player.GoldFound)) + " kilo gull. " +
               "Da fikk du " + Decimal(Round1(player.GoldFound * 150)) + " kreditter");
     player.Credits += player.GoldFound * 150;
@@ -155,20 +179,6 @@ bool Game::YearEndProduction() {
     Amount = static_cast<double>(player.Jedi * 10);
     PrintLine("Du betalte til jediene " + Decimal(Amount) + " kreditter");
     player.Credits -= Amount;
-
-    if (player.NewWorkers > 0 && HasRoom()) {
-        player.Workers += newWorkers;
-    }
-    if (player.Quitters > 0) {
-        player.Workers -= player.Quitters;
-    }
-
-    if (player.Workers <= 0) {
-        Bankrupt(CurrentPlayer);
-        return false;
-    }
-    player.Credits += player.MineralsFound * 45;
-    return true;
 }
 
 }  // namespace selvarn
