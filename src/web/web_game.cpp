@@ -16,6 +16,7 @@
 #include "game.h"
 #include "numbers.h"
 #include "replay.h"
+#include "split_mix_random.h"
 #include "status.h"
 
 // 32 random bits from the browser: its crypto source, or the clocks where that is missing.
