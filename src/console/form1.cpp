@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include <array>
 
 #include "icon.h"
+#include "input_line.h"
 #include "log_scroll_bar.h"
 #include "numbers.h"
 #include "split_mix_random.h"
@@ -58,7 +58,14 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 // --- The console the rules write to ---
 
 void Form1Console::printLine(std::string_view text) {
-    form_.log_.printLine(FromCore(text));
+    const QString line = FromCore(text);
+    form_.log_.printLine(line);
+    if (!line.trimmed().isEmpty()) {
+        if (!form_.newLines_.isEmpty()) {
+            form_.newLines_ += QLatin1Char('\n');
+        }
+        form_.newLines_ += line;
+    }
 }
 
 void Form1Console::echo(std::string_view text) {
@@ -67,6 +74,7 @@ void Form1Console::echo(std::string_view text) {
 
 void Form1Console::clearLog() {
     form_.log_.clear();
+    form_.newLines_.clear();
 }
 
 void Form1Console::beep() {
@@ -93,10 +101,11 @@ void Form1Console::setMapButtonEnabled(bool enabled) {
 Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     : QMainWindow(parent),
       Client(new QWidget(this)),
-      Label1(new QLabel(Client)),
-      Text1(new QPlainTextEdit(Client)),
+      Label1(new StatusPanel(Client)),
+      Text1(new LogView(Client)),
       Text2(new QLineEdit(Client)),
       Command1(new QPushButton(MapCaption, Client)),
+      Announcer(new LogAnnouncer(Client)),
       log_(Text1->document()),
       sleep_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
       beep_([] { QApplication::beep(); }),
@@ -121,6 +130,8 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setFocusPolicy(Qt::NoFocus);
     Label1->move(0, 0);
+    Label1->setAccessibleName(QStringLiteral("Status"));
+    Label1->setCover(Text1);
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
@@ -133,8 +144,12 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Text1->setFont(LogFont());
     SetColour(Text1, QPalette::Base, Qt::white);
     SetColour(Text1, QPalette::Text, Qt::black);
+    Text1->setAccessibleName(QStringLiteral("Logg"));
+    log_.reportChangesOf(Text1);
 
     Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setAccessibleName(QStringLiteral("Inndata"));
+    Text2->setValidator(new OneLineValidator(Text2));
     Text2->setFont(LogFont());
     SetColour(Text2, QPalette::Base, Qt::white);
     SetColour(Text2, QPalette::Text, Qt::black);
@@ -244,6 +259,8 @@ void Form1::flushLog() {
     log_.flush();
     Text1->moveCursor(QTextCursor::End);
     Text1->ensureCursorVisible();
+    Announcer->announce(newLines_);
+    newLines_.clear();
 }
 
 // --- The status panel ---
@@ -302,9 +319,12 @@ void Form1::mnuFont_Click() {
 
 void Form1::chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole) {
     const QString entry = askColourIndex();
+    // Back to typing once the dialog or the message has closed.
+    Text2->setFocus();
     const std::optional<std::int16_t> index = RoundToInt16(NumericValue(entry.toStdString()));
     if (!index || *index < 0 || *index > 15) {
         showColourError();
+        Text2->setFocus();
         return;
     }
     SetColour(Text1, logRole, PaletteColour(*index));

@@ -9,15 +9,15 @@
 #include <functional>
 #include <memory>
 
+#include "accessibility.h"
 #include "console.h"
 #include "game.h"
+#include "log_view.h"
 #include "message_log.h"
 
 class QAction;
-class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace selvarn {
@@ -86,10 +86,12 @@ class Form1 : public QMainWindow {
 
     // The controls, in the order they lie from bottom to top.
     QWidget* const Client;        // the client area
-    QLabel* const Label1;         // status panel
-    QPlainTextEdit* const Text1;  // message log
+    StatusPanel* const Label1;    // status panel
+    LogView* const Text1;         // message log
     QLineEdit* const Text2;       // input line
     QPushButton* const Command1;  // Map/Text
+    // Speaks each entry's new lines; not a control of the window, it paints nothing.
+    LogAnnouncer* const Announcer;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuNew = nullptr;
@@ -126,6 +128,8 @@ class Form1 : public QMainWindow {
     bool logShowing() const;
 
     MessageLog log_;
+    // The lines written since the log was last shown, for the announcer.
+    QString newLines_;
     QString statusText_;
     std::function<void(int)> sleep_;
     std::function<void()> beep_;

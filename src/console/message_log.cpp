@@ -1,6 +1,8 @@
 // The message log: its exact text, and the document of the log widget kept in step with it.
 #include "message_log.h"
 
+#include <QAccessible>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -81,6 +83,18 @@ void MessageLog::queueRemoval(qsizetype count) {
     appendPending_.remove(0, count - fromDocument);
 }
 
+void MessageLog::reportChangesOf(QPlainTextEdit* view) {
+    // The widget's text control reports every change of the document as one event spanning from
+    // the first to the last position changed. Only when its connection is there to be cut do our
+    // own reports take its place; otherwise the widget keeps reporting for itself.
+    for (QObject* child : view->children()) {
+        if (child->inherits("QWidgetTextControl") &&
+            QObject::disconnect(document_, &QTextDocument::contentsChange, child, nullptr)) {
+            view_ = view;
+        }
+    }
+}
+
 qsizetype MessageLog::documentLength() const {
     // The document counts one block separator more than its text holds.
     return document_->characterCount() - 1;
@@ -90,18 +104,31 @@ void MessageLog::flush() {
     if (!pending()) {
         return;
     }
+    // Two edits, not one: a document reports one edit as one change from its first to its last
+    // position, and the cut and the append together would span the whole log.
+    const bool report = view_ != nullptr && QAccessible::isActive();
     QTextCursor cursor(document_);
-    cursor.beginEditBlock();
     if (removePending_ > 0) {
         cursor.setPosition(0);
         cursor.setPosition(static_cast<int>(removePending_), QTextCursor::KeepAnchor);
+        // The document marks its line breaks as U+2029; the widget's text reads them as LF.
+        const QString removed =
+            report ? cursor.selectedText().replace(QChar::ParagraphSeparator, LF) : QString();
         cursor.removeSelectedText();
+        if (report) {
+            QAccessibleTextRemoveEvent event(view_, 0, removed);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     if (!appendPending_.isEmpty()) {
+        const int position = static_cast<int>(documentLength());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(appendPending_);
+        if (report) {
+            QAccessibleTextInsertEvent event(view_, position, appendPending_);
+            QAccessible::updateAccessibility(&event);
+        }
     }
-    cursor.endEditBlock();
     removePending_ = 0;
     appendPending_.clear();
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QPlainTextEdit;
 class QTextDocument;
 
 namespace selvarn {
@@ -12,8 +13,8 @@ namespace selvarn {
 // document showing the same text, with every line break as a paragraph break.
 //
 // The document is edited incrementally: appends go to its end and cuts come off its front, and
-// both are collected until flush(), which applies them in one edit. The text is exact after every
-// call; the document matches it after every flush.
+// both are collected until flush(), which applies the cut and then the append, each as an edit of
+// its own. The text is exact after every call; the document matches it after every flush.
 class MessageLog {
   public:
     // The number of characters of older text kept before a new line.
@@ -29,13 +30,18 @@ class MessageLog {
     // Empties the log.
     void clear();
 
-    // Applies the collected edits to the document in one step.
+    // The widget that shows the document. From now on each flush reports its two edits to
+    // assistive technology as that widget's text changes: the cut as a removal at the front with
+    // the characters cut, the append as an insertion at the end. The widget's own reports are
+    // turned off; they would give a removed text of blanks and line breaks as U+2029.
+    void reportChangesOf(QPlainTextEdit* view);
+
+    // Applies the collected edits to the document: the cut, then the append.
     void flush();
     // True while edits wait for flush().
     bool pending() const { return removePending_ > 0 || !appendPending_.isEmpty(); }
 
     const QString& text() const { return text_; }
-    QTextDocument* document() const { return document_; }
 
     // How a log text reads in the document: CR LF, a lone CR and a lone LF are each one line
     // break ('\n'); every other character stays as it is.
@@ -49,6 +55,7 @@ class MessageLog {
     qsizetype documentLength() const;
 
     QTextDocument* document_;
+    QPlainTextEdit* view_ = nullptr;
     QString text_;
     // Characters still to come off the document's front, then the text still to go on its end.
     qsizetype removePending_ = 0;

@@ -23,21 +23,15 @@
 #include <optional>
 #include <vector>
 
+#include "log_text.h"
 #include "printers.h"
 #include "split_mix_random.h"
 
 namespace selvarn {
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 const QString Greeting =
     QStringLiteral("\r\nVelkommen til Selvarn v.1.0\r\n\r\nHvor mangen spillere? (2-6)");
-
-QString Shown(QString text) {
-    text.replace(CrLf, QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 // Processes events until the condition holds or a second has passed.
 template <typename Condition>

@@ -9,20 +9,11 @@
 #include <algorithm>
 #include <random>
 
+#include "log_text.h"
 #include "printers.h"
 
 namespace selvarn {
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
-
-// How the document should read, built independently of MessageLog: every CR LF pair, then every
-// remaining CR, becomes a line break.
-QString Shown(QString text) {
-    text.replace(CrLf, QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 // The log rule itself, written as plainly as possible.
 struct ReferenceLog {

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "form1.h"
+#include "log_text.h"
 #include "split_mix_random.h"
 
 namespace selvarn {
@@ -23,14 +24,10 @@ namespace {
 
 constexpr int kEntries = 10000;
 constexpr int kLogLimit = 7000;
-const QString CrLf = QStringLiteral("\r\n");
 
 // The log as the document holds it: each line break (CR LF, a lone CR, a lone LF) a paragraph.
-QString Shown(QString text) {
-    text.replace(CrLf, QString(QChar::ParagraphSeparator));
-    text.replace(QLatin1Char('\r'), QChar::ParagraphSeparator);
-    text.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
-    return text;
+QString Held(const QString& text) {
+    return Shown(text, QChar::ParagraphSeparator);
 }
 
 // The document's characters as they are: its plain text would turn no-break spaces into blanks.
@@ -161,7 +158,7 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
         mostYears = std::max<std::int64_t>(mostYears, form.game().Year - 2137);
 
         if (i % 500 == 0) {
-            ASSERT_EQ(DocumentText(form), Shown(log)) << "entry " << i;
+            ASSERT_EQ(DocumentText(form), Held(log)) << "entry " << i;
             ASSERT_TRUE(form.Text1->textCursor().atEnd()) << "entry " << i;
         }
         // Now and then a look at the map and back, which the next Enter must not disturb.
@@ -179,7 +176,7 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     EXPECT_TRUE(phases.count(PhaseNumber(Phase::Build)));
     EXPECT_GT(mostYears, 0);
 
-    EXPECT_EQ(DocumentText(form), Shown(form.logText()));
+    EXPECT_EQ(DocumentText(form), Held(form.logText()));
     EXPECT_TRUE(form.Text1->textCursor().atEnd());
 
     // Still answering: the event loop runs, and a new game greets and takes a count.

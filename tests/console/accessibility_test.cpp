@@ -1,0 +1,268 @@
+// What the window reports to assistive technology, as Qt hands it to the platform: the log's
+// changes, the controls' names, the panel's visibility and the announcement of each entry's lines.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <vector>
+
+#include "form1.h"
+#include "log_text.h"
+#include "printers.h"
+
+namespace selvarn {
+namespace {
+
+// One event as the update handler saw it.
+struct Reported {
+    QAccessible::Event type;
+    QObject* object;
+    int position = -1;
+    QString removed;
+    QString inserted;
+};
+
+std::vector<Reported>& Log() {
+    static std::vector<Reported> reported;
+    return reported;
+}
+
+void Record(QAccessibleEvent* event) {
+    Reported r{event->type(), event->object(), -1, {}, {}};
+    if (event->type() == QAccessible::TextInserted) {
+        const auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+        r.position = e->changePosition();
+        r.inserted = e->textInserted();
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+        r.position = e->changePosition();
+        r.removed = e->textRemoved();
+    } else if (event->type() == QAccessible::TextUpdated) {
+        const auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+        r.position = e->changePosition();
+        r.removed = e->textRemoved();
+        r.inserted = e->textInserted();
+    }
+    Log().push_back(r);
+}
+
+bool IsTextChange(const Reported& r) {
+    return r.type == QAccessible::TextInserted || r.type == QAccessible::TextRemoved ||
+           r.type == QAccessible::TextUpdated;
+}
+
+QAccessibleInterface* Interface(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The whole text of an object as its text interface reads it.
+QString AccessibleText(QObject* object) {
+    QAccessibleTextInterface* text = Interface(object)->textInterface();
+    return text == nullptr ? QString() : text->text(0, text->characterCount());
+}
+
+class AccessibilityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QAccessible::installUpdateHandler(Record);
+        // The platform's bridge turns accessibility on once it has reached the bus.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QAccessible::isActive() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        ASSERT_TRUE(QAccessible::isActive())
+            << "no accessibility bridge; run it in a desktop session";
+        form.setSleepFunction([](int) {});
+        form.setBeepFunction([] {});
+        form.Form_Load();
+    }
+    void TearDown() override {
+        QAccessible::installUpdateHandler(nullptr);
+        Log().clear();
+    }
+
+    void type(const QString& text) {
+        QTest::keyClicks(form.Text2, text);
+        QTest::keyClick(form.Text2, Qt::Key_Return);
+    }
+
+    // Two players at the trade menu of player 1.
+    void playOpening() {
+        for (const char* entry : {"2", "Ada", "Bo", ""}) {
+            type(QString::fromUtf8(entry));
+        }
+        ASSERT_EQ(form.game().Phase, PhaseTrade);
+    }
+
+    // Whole turns until the log holds more than it keeps, back at a trade menu.
+    void fillLog() {
+        playOpening();
+        while (form.logText().size() <= MessageLog::Keep || form.game().Phase != PhaseTrade) {
+            type(QStringLiteral("0"));
+        }
+    }
+
+    // The text changes of the log reported since the last call.
+    std::vector<Reported> takeLogChanges() {
+        std::vector<Reported> changes;
+        for (const Reported& r : Log()) {
+            if (IsTextChange(r) && r.object == form.Text1) {
+                changes.push_back(r);
+            }
+        }
+        Log().clear();
+        return changes;
+    }
+
+    Form1 form{std::make_unique<SplitMixRandom>(7)};
+};
+
+TEST_F(AccessibilityTest, AnEntryOnAFullLogIsTheCutAtTheFrontAndTheNewTextAtTheEnd) {
+    fillLog();
+    const QString before = form.Text1->toPlainText();
+    takeLogChanges();
+    type(QStringLiteral("0"));
+    const QString after = form.Text1->toPlainText();
+
+    const std::vector<Reported> changes = takeLogChanges();
+    ASSERT_EQ(changes.size(), 2U);
+    const Reported& cut = changes[0];
+    const Reported& added = changes[1];
+    EXPECT_EQ(cut.type, QAccessible::TextRemoved);
+    EXPECT_EQ(cut.position, 0);
+    ASSERT_FALSE(cut.removed.isEmpty());
+    EXPECT_EQ(cut.removed, before.left(cut.removed.size()));
+    EXPECT_EQ(added.type, QAccessible::TextInserted);
+    EXPECT_EQ(added.position, before.size() - cut.removed.size());
+    EXPECT_TRUE(added.inserted.startsWith(QStringLiteral(" 0")));  // the echo, behind the prompt
+    EXPECT_EQ(before.mid(cut.removed.size()) + added.inserted, after);
+    // The offsets are those of the text a screen reader reads from the log.
+    EXPECT_EQ(AccessibleText(form.Text1), after);
+    // The log is cut to what the rules keep, counted in the document's characters.
+    EXPECT_EQ(after, Shown(form.logText()));
+}
+
+TEST_F(AccessibilityTest, EntriesBeforeTheLogIsFullAreInsertionsAtTheEnd) {
+    takeLogChanges();
+    const QString before = form.Text1->toPlainText();
+    type(QStringLiteral("2"));
+    const std::vector<Reported> changes = takeLogChanges();
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(changes[0].type, QAccessible::TextInserted);
+    EXPECT_EQ(changes[0].position, before.size());
+    EXPECT_EQ(before + changes[0].inserted, form.Text1->toPlainText());
+}
+
+TEST_F(AccessibilityTest, ANewGameRemovesTheWholeLogThenInsertsTheGreeting) {
+    playOpening();
+    const QString before = form.Text1->toPlainText();
+    takeLogChanges();
+    form.mnuNew->trigger();
+    const std::vector<Reported> changes = takeLogChanges();
+    ASSERT_EQ(changes.size(), 2U);
+    EXPECT_EQ(changes[0].type, QAccessible::TextRemoved);
+    EXPECT_EQ(changes[0].position, 0);
+    EXPECT_EQ(changes[0].removed, before);
+    EXPECT_EQ(changes[1].type, QAccessible::TextInserted);
+    EXPECT_EQ(changes[1].position, 0);
+    EXPECT_EQ(changes[1].inserted, form.Text1->toPlainText());
+}
+
+TEST_F(AccessibilityTest, ControlsHaveShortNorwegianNames) {
+    struct Named {
+        QObject* control;
+        const char* name;
+        QAccessible::Role role;
+    };
+    for (const Named& n : {Named{form.Text1, "Logg", QAccessible::EditableText},
+                           Named{form.Text2, "Inndata", QAccessible::EditableText},
+                           Named{form.Label1, "Status", QAccessible::StaticText},
+                           Named{form.Command1, "Map", QAccessible::Button}}) {
+        SCOPED_TRACE(n.name);
+        QAccessibleInterface* control = Interface(n.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(n.name));
+        EXPECT_EQ(control->role(), n.role);
+    }
+    EXPECT_TRUE(Interface(form.Text1)->state().readOnly);
+}
+
+TEST_F(AccessibilityTest, ThePanelIsReportedShowingOnlyWhileItShows) {
+    playOpening();
+    QAccessibleInterface* panel = Interface(form.Label1);
+    QAccessibleInterface* log = Interface(form.Text1);
+    EXPECT_TRUE(panel->state().invisible);
+    EXPECT_FALSE(log->state().invisible);
+
+    Log().clear();
+    form.Command1->click();
+    EXPECT_FALSE(panel->state().invisible);
+    EXPECT_TRUE(log->state().invisible);
+    EXPECT_EQ(AccessibleText(form.Label1), Shown(form.statusText()));
+    EXPECT_TRUE(
+        AccessibleText(form.Label1).startsWith(QStringLiteral("\n Spiller:           1\n")));
+    const auto shows = [&](QObject* object, QAccessible::Event type) {
+        return std::count_if(Log().begin(), Log().end(), [&](const Reported& r) {
+            return r.object == object && r.type == type;
+        });
+    };
+    EXPECT_EQ(shows(form.Label1, QAccessible::ObjectShow), 1);
+    EXPECT_EQ(shows(form.Text1, QAccessible::ObjectHide), 1);
+
+    Log().clear();
+    form.Command1->click();
+    EXPECT_TRUE(panel->state().invisible);
+    EXPECT_FALSE(log->state().invisible);
+    EXPECT_EQ(shows(form.Label1, QAccessible::ObjectHide), 1);
+    EXPECT_EQ(shows(form.Text1, QAccessible::ObjectShow), 1);
+    // Still beneath the log, and painted there as before.
+    EXPECT_FALSE(form.Label1->isHidden());
+}
+
+TEST_F(AccessibilityTest, EachEntryShowsItsNewLinesAsANotification) {
+    fillLog();
+    Log().clear();
+    type(QStringLiteral("0"));
+    QString inserted;
+    bool announcedAfterTheLog = false;
+    for (const Reported& r : Log()) {
+        if (r.type == QAccessible::TextInserted && r.object == form.Text1) {
+            inserted = r.inserted;
+        } else if (r.type == QAccessible::ObjectShow && r.object == form.Announcer) {
+            announcedAfterTheLog = !inserted.isEmpty();
+        }
+    }
+    ASSERT_TRUE(announcedAfterTheLog);
+    // The lines after the echo, without the empty ones.
+    QStringList lines = inserted.split(QLatin1Char('\n')).mid(1);
+    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    ASSERT_GT(lines.size(), 3);
+
+    QAccessibleInterface* announcer = Interface(form.Announcer);
+    EXPECT_EQ(announcer->role(), QAccessible::Notification);
+    EXPECT_EQ(announcer->text(QAccessible::Name), lines.join(QLatin1Char('\n')));
+    EXPECT_FALSE(announcer->state().invisible);
+    EXPECT_EQ(form.Announcer->size(), QSize(0, 0));
+    EXPECT_EQ(form.focusWidget(), form.Text2);
+}
+
+TEST_F(AccessibilityTest, TheGreetingIsAnnouncedAndEchoesAreNot) {
+    EXPECT_EQ(Interface(form.Announcer)->text(QAccessible::Name),
+              QStringLiteral("Velkommen til Selvarn v.1.0\nHvor mangen spillere? (2-6)"));
+    // An entry the game answers with nothing new: only the echo goes to the log.
+    playOpening();
+    form.Command1->click();
+    Log().clear();
+    type(QStringLiteral("5"));
+    EXPECT_TRUE(std::none_of(Log().begin(), Log().end(), [&](const Reported& r) {
+        return r.object == form.Announcer && r.type == QAccessible::ObjectShow;
+    }));
+}
+
+}  // namespace
+}  // namespace selvarn
