@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <algorithm>
+#include <utility>
 
 namespace selvarn {
 namespace {
@@ -99,16 +100,47 @@ LogAnnouncer::LogAnnouncer(QWidget* parent) : QWidget((InstallInterfaces(), pare
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(0, 0, 0, 0);
     hide();
+    window()->installEventFilter(this);
+    QAccessible::installActivationObserver(this);
+}
+
+LogAnnouncer::~LogAnnouncer() {
+    QAccessible::removeActivationObserver(this);
 }
 
 void LogAnnouncer::announce(const QString& lines) {
-    if (lines.isEmpty() || !QAccessible::isActive()) {
+    if (lines.isEmpty()) {
         return;
     }
+    if (!QAccessible::isActive()) {
+        waiting_ = lines;
+        return;
+    }
+    waiting_.clear();
+    show(lines);
+}
+
+void LogAnnouncer::accessibilityActiveChanged(bool active) {
+    // A bridge that has just come up may not know yet whom to tell, so lines wait for the
+    // window's activation unless the window is active already.
+    if (active && !waiting_.isEmpty() && window()->isActiveWindow()) {
+        show(std::exchange(waiting_, QString()));
+    }
+}
+
+bool LogAnnouncer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::WindowActivate && !waiting_.isEmpty() &&
+        QAccessible::isActive()) {
+        show(std::exchange(waiting_, QString()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LogAnnouncer::show(const QString& lines) {
     // Hidden, renamed and shown again: the showing is what a screen reader speaks.
     hide();
     setAccessibleName(lines);
-    show();
+    QWidget::show();
 }
 
 StatusPanel::StatusPanel(QWidget* parent) : QLabel(parent) {

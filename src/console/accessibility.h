@@ -3,6 +3,7 @@
 // reports itself hidden while the log covers it.
 #pragma once
 
+#include <QAccessible>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -12,15 +13,26 @@ namespace selvarn {
 // Brings the lines an entry has written to a screen reader's voice. Screen readers speak a
 // notification when it is shown, whatever has the focus, so each new set of lines is shown anew
 // as the name of a notification. It has no size and paints nothing.
-class LogAnnouncer final : public QWidget {
+class LogAnnouncer final : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 
   public:
     explicit LogAnnouncer(QWidget* parent);
+    ~LogAnnouncer() override;
 
-    // Shows the lines as the notification's name; nothing happens while no assistive technology
-    // listens, or for no lines at all.
+    // Shows the lines as the notification's name. While no assistive technology listens, the
+    // last lines wait and are shown as soon as one does (the greeting, for a screen reader that
+    // reaches the game only once it has started); no lines at all announce nothing.
     void announce(const QString& lines);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void accessibilityActiveChanged(bool active) override;
+    void show(const QString& lines);
+
+    QString waiting_;
 };
 
 // The status panel: a label that lies beneath the log and is uncovered when the log is hidden. To

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -14,10 +15,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <deque>
 #include <optional>
@@ -675,6 +678,117 @@ TEST(Palette, HasTheClassicSixteenColours) {
     }
 }
 
+// --- Pasting and dropping into the input line
+// ------------------------------------------------------------------------
+
+struct PasteCase {
+    const char* name;
+    QString before;  // the line's text, the caret at its "|"
+    QString pasted;
+    QString after;  // the line's text, the caret at its "|"
+};
+
+SELVARN_PRINT_CASE_NAME(PasteCase)
+
+// The line's text with "|" where its caret is.
+QString WithCaret(const QLineEdit* line) {
+    return line->text().insert(line->cursorPosition(), QLatin1Char('|'));
+}
+
+void SetWithCaret(QLineEdit* line, const QString& text) {
+    const qsizetype caret = text.indexOf(QLatin1Char('|'));
+    line->setText(QString(text).remove(caret, 1));
+    line->setCursorPosition(static_cast<int>(caret));
+}
+
+class PasteTest : public WindowTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, TakesOnlyTheTextBeforeTheFirstLineBreak) {
+    const PasteCase& c = GetParam();
+    // Through the clipboard and the paste key, then dropped with the mouse.
+    SetWithCaret(form.Text2, c.before);
+    QGuiApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(form.Text2, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(WithCaret(form.Text2), c.after);
+
+    SetWithCaret(form.Text2, c.before);
+    QMimeData data;
+    data.setText(c.pasted);
+    const QPoint at = form.Text2->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Text2, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Text2, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(form.Text2->text(), QString(c.after).remove(QLatin1Char('|')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, PasteTest,
+    ::testing::Values(PasteCase{"LineFeed", QStringLiteral("|"), QStringLiteral("3\n7\n9"),
+                                QStringLiteral("3|")},
+                      PasteCase{"CarriageReturnLineFeed", QStringLiteral("|"),
+                                QStringLiteral("Per\r\nOla"), QStringLiteral("Per|")},
+                      PasteCase{"CarriageReturn", QStringLiteral("a|b"), QStringLiteral("X\rY"),
+                                QStringLiteral("aX|b")},
+                      PasteCase{"VerticalTab", QStringLiteral("a|b"), QStringLiteral("X\vY"),
+                                QStringLiteral("aX|b")},
+                      PasteCase{"FormFeed", QStringLiteral("a|b"), QStringLiteral("X\fY"),
+                                QStringLiteral("aX|b")},
+                      PasteCase{"NextLine", QStringLiteral("a|b"), QStringLiteral("X\u0085Y"),
+                                QStringLiteral("aX|b")},
+                      PasteCase{"LineSeparator", QStringLiteral("a|b"), QStringLiteral("X\u2028Y"),
+                                QStringLiteral("aX|b")},
+                      PasteCase{"ParagraphSeparator", QStringLiteral("a|b"),
+                                QStringLiteral("X\u2029Y"), QStringLiteral("aX|b")},
+                      PasteCase{"BreakFirst", QStringLiteral("ab|"), QStringLiteral("\nX"),
+                                QStringLiteral("ab|")},
+                      PasteCase{"NoBreak", QStringLiteral("a|b"), QStringLiteral("X Y\t"),
+                                QStringLiteral("aX Y\t|b")},
+                      PasteCase{"BlanksBeforeTheBreakStay", QStringLiteral("|"),
+                                QStringLiteral(" 4 \n5"), QStringLiteral(" 4 |")}),
+    [](const ::testing::TestParamInfo<PasteCase>& c) { return std::string(c.param.name); });
+
+TEST_F(WindowTest, APastedAnswerIsOneEntry) {
+    playOpening();
+    const QStringList before = logLines();
+    QGuiApplication::clipboard()->setText(QStringLiteral("3\n7\n9"));
+    QTest::keyClick(form.Text2, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    const QStringList after = logLines();
+    ASSERT_GT(after.size(), before.size());
+    // The prompt's line now ends with the one entry; nothing else of the paste is in the log.
+    EXPECT_EQ(after[before.size() - 1], before.back() + QStringLiteral(" 3"));
+    EXPECT_FALSE(after.mid(before.size()).contains(QStringLiteral("7")));
+    EXPECT_FALSE(after.mid(before.size()).contains(QStringLiteral("9")));
+}
+
+// --- The log's end on resizing
+// ----------------------------------------------------------------------------------
+
+TEST_F(WindowTest, ResizingKeepsTheLogsEndInViewUnlessScrolledUp) {
+    playOpening();
+    QScrollBar* bar = form.Text1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const QSize opened = form.size();
+    for (const QSize size : {QSize(640, 300), QSize(1000, 700), QSize(300, 500), opened}) {
+        SCOPED_TRACE(size.height());
+        const int maximumBefore = bar->maximum();
+        form.resize(size);
+        EXPECT_NE(bar->maximum(), maximumBefore);
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    // Scrolled up, the top line stays where it is.
+    bar->setValue(bar->maximum() - 10);
+    const int place = bar->value();
+    const QString topLine = form.Text1->cursorForPosition(QPoint(2, 2)).block().text();
+    form.resize(opened.width(), 300);
+    EXPECT_EQ(bar->value(), place);
+    EXPECT_EQ(form.Text1->cursorForPosition(QPoint(2, 2)).block().text(), topLine);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
 // The real modal dialogs, answered by a timer that finds them.
 class RealDialogTest : public ::testing::Test {
   protected:
@@ -711,7 +825,9 @@ TEST_F(RealDialogTest, InputDialogAndErrorBox) {
         dialog->setTextValue(QStringLiteral("4"));
         dialog->accept();
     });
+    form.Text1->setFocus();  // wherever the focus was, the player types on afterwards
     form.mnuBack->trigger();
+    EXPECT_EQ(form.focusWidget(), form.Text2);
     EXPECT_EQ(label, QStringLiteral("Skriv inn farge-indexen (0-15)"));
     EXPECT_EQ(title, QStringLiteral("Farge"));
     EXPECT_EQ(prefilled, QStringLiteral("1"));
@@ -731,7 +847,9 @@ TEST_F(RealDialogTest, InputDialogAndErrorBox) {
         });
         dialog->accept();
     });
+    form.Text1->setFocus();
     form.mnuFont->trigger();
+    EXPECT_EQ(form.focusWidget(), form.Text2);
     EXPECT_EQ(text, QStringLiteral("Du må skrive ett tall imellom 0-15"));
     EXPECT_EQ(boxTitle, QStringLiteral("Feil"));
     EXPECT_EQ(icon, QMessageBox::Critical);
