@@ -4,7 +4,7 @@ pseudo-terminal, which it writes line by line (a plain file only when its buffer
 output holds every text Orca hands to speech, and no sound device is needed.
 
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME
-Exits 77 when Orca is not installed.
+Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
 import os
 import re
@@ -120,7 +120,8 @@ class OrcaTest(unittest.TestCase):
 
 if __name__ == "__main__":
     GAME = os.path.abspath(sys.argv.pop(1))
-    if shutil.which("orca") is None:
-        print("orca_test: skipped: orca is not installed")
-        sys.exit(77)
+    for tool in ("orca", "xdotool"):
+        if shutil.which(tool) is None:
+            print("orca_test: %s is not installed" % tool)
+            sys.exit(1 if os.environ.get("SELVARN_REQUIRE_TOOLS") else 77)
     unittest.main(verbosity=2)

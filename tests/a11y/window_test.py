@@ -2,8 +2,10 @@
 display, its accessibility over the real AT-SPI bus, keys and the clipboard from X.
 
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 window_test.py GAME
+Exits 77 when xdotool or xclip is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -313,4 +315,8 @@ class WindowTest(unittest.TestCase):
 
 if __name__ == "__main__":
     GAME = os.path.abspath(sys.argv.pop(1))
+    for tool in ("xdotool", "xclip"):
+        if shutil.which(tool) is None:
+            print("window_test: %s is not installed" % tool)
+            sys.exit(1 if os.environ.get("SELVARN_REQUIRE_TOOLS") else 77)
     unittest.main(verbosity=2)
