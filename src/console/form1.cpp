@@ -212,7 +212,7 @@ void Form1::Form_Load() {
         resize(size() + missing);
     }
     game_.Game_Start();
-    flushLog();
+    finishEntry();
     Text2->setFocus();
 }
 
@@ -247,7 +247,7 @@ void Form1::Form_Resize() {
 void Form1::Text2_Enter() {
     const std::string entry = Text2->text().toStdString();
     game_.OK(entry, true);
-    flushLog();
+    finishEntry();
     Text2->clear();
 }
 
@@ -259,6 +259,12 @@ void Form1::flushLog() {
     log_.flush();
     Text1->moveCursor(QTextCursor::End);
     Text1->ensureCursorVisible();
+}
+
+void Form1::finishEntry() {
+    flushLog();
+    // Announced only now, not at the pauses: while the thread sleeps, a screen reader could not
+    // ask the window what it was told to speak.
     Announcer->announce(newLines_);
     newLines_.clear();
 }
@@ -305,7 +311,7 @@ void Form1::mnuNew_Click() {
         Text1->show();
     }
     game_.NewGame();
-    flushLog();
+    finishEntry();
     Text2->setFocus();
 }
 

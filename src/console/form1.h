@@ -125,6 +125,8 @@ class Form1 : public QMainWindow {
     void chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole);
     // Shows everything written so far and puts the caret at the end of the log.
     void flushLog();
+    // At the end of an entry (or of the start or New): shows the log and announces its new lines.
+    void finishEntry();
     bool logShowing() const;
 
     MessageLog log_;

@@ -114,6 +114,11 @@ class OrcaTest(unittest.TestCase):
         told = [s for s in said if s.startswith("notification ")]
         self.assertEqual(len(told), 1, said)
         self.assertIn("Førstemann\nsom blir kalt Ruler of the Universe!!!!", told[0])
+        # The first turn: the year's news, the market and the trade menu, in one notification.
+        said = enter("", "(Skriv 0 for neste)", whole=False)
+        told = [s for s in said if s.startswith("notification ")]
+        self.assertEqual(len(told), 1, said)
+        self.assertIn("Ada", told[0])
         # The focus never left the input line: Orca spoke no other control.
         self.assertNotIn("Logg", " ".join(self.spoken()))
 

@@ -217,9 +217,13 @@ class WindowTest(unittest.TestCase):
         shown = [e for e in events if e.type == "object:state-changed:showing" and e.detail1 == 1
                  and e.role == Atspi.Role.NOTIFICATION]
         self.assertEqual(len(shown), 1)
-        lines = [line for line in added.split("\n")[1:] if line.strip()]
+        # The lines after the echo that hold something; an echo may leave a blank behind one.
+        def said(text):
+            return [line.rstrip() for line in text.split("\n") if line.strip()]
+
+        lines = said(added.split("\n", 1)[1])
         self.assertGreater(len(lines), 3)
-        self.assertEqual(shown[0].source.get_name(), "\n".join(lines))
+        self.assertEqual(said(shown[0].source.get_name()), lines)
         self.assertTrue(game.input.get_state_set().contains(Atspi.StateType.FOCUSED))
 
     def test_names_and_the_hidden_panel(self):

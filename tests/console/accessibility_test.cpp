@@ -65,6 +65,27 @@ QString AccessibleText(QObject* object) {
     return text == nullptr ? QString() : text->text(0, text->characterCount());
 }
 
+// The lines of a text that hold something, each without its trailing blanks (an echo of an empty
+// entry puts a blank behind a line; a voice says nothing for either).
+QStringList Said(const QString& text) {
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString said = line;
+        while (!said.isEmpty() && said.back().isSpace()) {
+            said.chop(1);
+        }
+        if (!said.isEmpty()) {
+            lines.push_back(said);
+        }
+    }
+    return lines;
+}
+
+// What the log got after the echo on the prompt's line.
+QString AfterTheEcho(const QString& inserted) {
+    return inserted.mid(inserted.indexOf(QLatin1Char('\n')) + 1);
+}
+
 class AccessibilityTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -77,7 +98,7 @@ class AccessibilityTest : public ::testing::Test {
         }
         ASSERT_TRUE(QAccessible::isActive())
             << "no accessibility bridge; run it in a desktop session";
-        form.setSleepFunction([](int) {});
+        form.setSleepFunction([this](int) { ++pauses; });
         form.setBeepFunction([] {});
         form.Form_Load();
     }
@@ -120,6 +141,7 @@ class AccessibilityTest : public ::testing::Test {
     }
 
     Form1 form{std::make_unique<SplitMixRandom>(7)};
+    int pauses = 0;
 };
 
 TEST_F(AccessibilityTest, AnEntryOnAFullLogIsTheCutAtTheFrontAndTheNewTextAtTheEnd) {
@@ -238,17 +260,42 @@ TEST_F(AccessibilityTest, EachEntryShowsItsNewLinesAsANotification) {
         }
     }
     ASSERT_TRUE(announcedAfterTheLog);
-    // The lines after the echo, without the empty ones.
-    QStringList lines = inserted.split(QLatin1Char('\n')).mid(1);
-    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
-    ASSERT_GT(lines.size(), 3);
+    ASSERT_GT(Said(AfterTheEcho(inserted)).size(), 3);
 
     QAccessibleInterface* announcer = Interface(form.Announcer);
     EXPECT_EQ(announcer->role(), QAccessible::Notification);
-    EXPECT_EQ(announcer->text(QAccessible::Name), lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(Said(announcer->text(QAccessible::Name)), Said(AfterTheEcho(inserted)));
+    // Empty lines are left out of what is said.
+    EXPECT_FALSE(announcer->text(QAccessible::Name).contains(QStringLiteral("\n\n")));
     EXPECT_FALSE(announcer->state().invisible);
     EXPECT_EQ(form.Announcer->size(), QSize(0, 0));
     EXPECT_EQ(form.focusWidget(), form.Text2);
+}
+
+TEST_F(AccessibilityTest, AnEntryWithPausesIsAnnouncedOnceAtItsEnd) {
+    playOpening();
+    type(QStringLiteral("0"));  // on to the build menu
+    ASSERT_EQ(form.game().Phase, PhaseBuild);
+    Log().clear();
+    pauses = 0;
+    type(QStringLiteral("1"));  // a restaurant: its line, a pause, then the menu again
+    ASSERT_GT(pauses, 0);
+    QString inserted;
+    int insertions = 0;
+    int announcements = 0;
+    for (const Reported& r : Log()) {
+        if (r.type == QAccessible::TextInserted && r.object == form.Text1) {
+            inserted += r.inserted;
+            ++insertions;
+            EXPECT_EQ(announcements, 0) << "announced before the entry's last lines were shown";
+        } else if (r.type == QAccessible::ObjectShow && r.object == form.Announcer) {
+            ++announcements;
+        }
+    }
+    EXPECT_GT(insertions, 1);  // the log was shown before the pause, too
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(Said(Interface(form.Announcer)->text(QAccessible::Name)),
+              Said(AfterTheEcho(inserted)));
 }
 
 TEST_F(AccessibilityTest, TheGreetingIsAnnouncedAndEchoesAreNot) {
