@@ -13,6 +13,7 @@
 #include "form1.h"
 #include "log_text.h"
 #include "printers.h"
+#include "split_mix_random.h"
 
 namespace selvarn {
 namespace {
@@ -117,13 +118,13 @@ class AccessibilityTest : public ::testing::Test {
         for (const char* entry : {"2", "Ada", "Bo", ""}) {
             type(QString::fromUtf8(entry));
         }
-        ASSERT_EQ(form.game().Phase, PhaseTrade);
+        ASSERT_EQ(form.game().Phase, Phase::Trade);
     }
 
     // Whole turns until the log holds more than it keeps, back at a trade menu.
     void fillLog() {
         playOpening();
-        while (form.logText().size() <= MessageLog::Keep || form.game().Phase != PhaseTrade) {
+        while (form.logText().size() <= MessageLog::Keep || form.game().Phase != Phase::Trade) {
             type(QStringLiteral("0"));
         }
     }
@@ -275,7 +276,7 @@ TEST_F(AccessibilityTest, EachEntryShowsItsNewLinesAsANotification) {
 TEST_F(AccessibilityTest, AnEntryWithPausesIsAnnouncedOnceAtItsEnd) {
     playOpening();
     type(QStringLiteral("0"));  // on to the build menu
-    ASSERT_EQ(form.game().Phase, PhaseBuild);
+    ASSERT_EQ(form.game().Phase, Phase::Build);
     Log().clear();
     pauses = 0;
     type(QStringLiteral("1"));  // a restaurant: its line, a pause, then the menu again
