@@ -75,64 +75,69 @@
 
     // --- The log ---
 
-    // The exact text, and the part of it not yet in the element. The element holds text nodes
-    // whose joined text is the log as last shown; showing removes what the cut dropped from the
-    // front and adds one node with the new end.
+    // The exact text, and the element showing it: one block per line, each holding the line
+    // break that begins it and the line's text. A block's own edge shows its break, so the
+    // break's characters are shown only in the top block, where they stand for what the cut
+    // left of the first break (an empty first line, or none). The element's text is the log's
+    // text, and a new line lays out only its own block.
     const log = {
         text: '',
-        pending: 0,
-        shown: 0,
+        changed: false,
         atEnd: true,
 
         printLine(line) {
             if (this.text.length > Keep) {
-                this.text = this.text.slice(-Keep);
-                this.pending = Math.min(this.pending, Keep);
+                this.cutFront(this.text.length - Keep);
             }
-            this.add('\r\n' + line);
+            this.text += '\r\n' + line;
             if (literal) {
-                Text1.textContent = this.text;
-                this.shown = this.text.length;
-                this.pending = 0;
+                Text1.textContent = this.text;  // the plain way: the whole text every time
                 this.scrollToEnd();
+            } else {
+                Text1.appendChild(lineBlock('\r\n', line));
             }
+            this.changed = true;
         },
         echo(entry) {
-            this.add(' ' + entry);
+            this.text += ' ' + entry;
+            if (!literal) {
+                const last = Text1.lastChild ?? Text1.appendChild(lineBlock('', ''));
+                last.lastChild.appendData(' ' + entry);
+            }
+            this.changed = true;
         },
         clear() {
             this.text = '';
-            this.pending = 0;
+            Text1.replaceChildren();
+            this.changed = true;
         },
-        add(piece) {
-            this.text += piece;
-            this.pending += piece.length;
-        },
-        show() {
-            const kept = this.text.length - this.pending;
-            if (this.shown === kept && this.pending === 0) {
-                return;
-            }
-            let drop = this.shown - kept;
-            if (kept === 0) {
-                Text1.textContent = '';
-                drop = 0;
-            }
-            while (drop > 0) {
-                const node = Text1.firstChild;
-                if (node.length <= drop) {
-                    drop -= node.length;
-                    node.remove();
+        cutFront(count) {
+            this.text = this.text.slice(count);
+            for (let left = count; left > 0 && !literal;) {
+                const block = Text1.firstChild;
+                const lineBreak = block.firstChild.firstChild;
+                const body = block.lastChild;
+                if (lineBreak.length + body.length <= left) {
+                    left -= lineBreak.length + body.length;
+                    block.remove();
                 } else {
-                    node.deleteData(0, drop);
-                    drop = 0;
+                    const fromBreak = Math.min(left, lineBreak.length);
+                    lineBreak.deleteData(0, fromBreak);
+                    body.deleteData(0, left - fromBreak);
+                    left = 0;
                 }
             }
-            if (this.pending > 0) {
-                Text1.appendChild(document.createTextNode(this.text.slice(kept)));
+        },
+        show() {
+            if (!this.changed) {
+                return;
             }
-            this.shown = this.text.length;
-            this.pending = 0;
+            if (literal) {
+                Text1.textContent = this.text;
+            } else {
+                Text1.firstChild?.classList.add('top');
+            }
+            this.changed = false;
             this.scrollToEnd();
         },
         scrollToEnd() {
@@ -140,6 +145,15 @@
             this.atEnd = true;
         },
     };
+
+    function lineBlock(lineBreak, text) {
+        const block = document.createElement('div');
+        const shownBreak = document.createElement('span');
+        shownBreak.className = 'break';
+        shownBreak.appendChild(document.createTextNode(lineBreak));
+        block.append(shownBreak, document.createTextNode(text));
+        return block;
+    }
 
     // The view keeps following the log's end when the log changes size, unless the player has
     // scrolled up.

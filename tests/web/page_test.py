@@ -478,18 +478,41 @@ class WebPageTest(unittest.TestCase):
                 self.assertAlmostEqual(text2[1], text1[3] - 1, delta=1)
                 self.assertEqual(browser.computed("Text1", "font-family").split(",")[0],
                                  '"Courier New"')
+                # Every line of the log shows as a row of its own, empty lines too; only the top
+                # row shows its line break (an empty first line, as the log begins with one).
+                rows = browser.run("""
+                    const lineHeight = parseFloat(getComputedStyle(
+                        document.getElementById('Text1')).lineHeight);
+                    return [...document.getElementById('Text1').children].map((row) => [
+                        row.textContent,
+                        getComputedStyle(row.firstChild).display,
+                        row.getBoundingClientRect().height >= lineHeight - 0.5]);""")
+                log = browser.log()
+                self.assertEqual("".join(text for text, _, _ in rows), log)
+                self.assertEqual([display for _, display, _ in rows],
+                                 ["inline"] + ["none"] * (len(rows) - 1))
+                self.assertTrue(all(high for _, _, high in rows))
+                self.assertEqual(len(rows), log.count("\r\n") + (not log.startswith("\r\n")))
                 at_end = ("const t = document.getElementById('Text1');"
                           "return t.scrollHeight - t.scrollTop - t.clientHeight;")
                 self.assertLessEqual(browser.run(at_end), 2)
                 browser.driver.set_window_size(width + 200, height - 200)
                 time.sleep(0.3)
                 self.assertLessEqual(browser.run(at_end), 2)
-                browser.run("document.getElementById('Text1').scrollTop = 40")
+                # Scrolled up, the same line stays at the top of the view when the width
+                # changes and the lines wrap anew.
+                top_line = ("const t = document.getElementById('Text1');"
+                            "const top = t.getBoundingClientRect().top + 4;"
+                            "return [...t.children].findIndex("
+                            "(line) => line.getBoundingClientRect().bottom > top);")
+                browser.run("document.getElementById('Text1').scrollTop = 60")
                 time.sleep(0.1)
+                line = browser.run(top_line)
+                self.assertGreater(line, 0)
                 browser.driver.set_window_size(width, height)
                 time.sleep(0.3)
-                self.assertEqual(browser.run("return document.getElementById('Text1')"
-                                             ".scrollTop"), 40)
+                self.assertEqual(browser.run(top_line), line)
+                self.assertGreater(browser.run(at_end), 100)
                 browser.enter("")
                 self.assertLessEqual(browser.run(at_end), 2)
 
