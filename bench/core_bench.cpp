@@ -1,6 +1,6 @@
 // The rules without a window: how many entries per second the dispatcher takes in mixed play,
 // the same through the replay runner (in process and as the real executable), and whether the
-// rules' memory stays put however long a game runs.
+// rules' memory and the runner's stay put however long a game runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -88,51 +88,140 @@ void BM_ReplayTraceInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayTraceInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The real selvarn-replay: `selvarn-replay --trace --seed N < entries > /dev/null`, from the
-// start of the process to its exit.
+// The first `count` entries in a file of their own, for the real selvarn-replay; removed with the
+// object.
+class EntriesFile {
+  public:
+    EntriesFile(const std::vector<std::string>& entries, std::size_t count)
+        : path_(
+              (std::filesystem::temp_directory_path() / "selvarn-bench-entries-XXXXXX").string()) {
+        const int fd = mkstemp(path_.data());
+        if (fd < 0) {
+            path_.clear();
+            return;
+        }
+        close(fd);
+        std::ofstream file(path_, std::ios::binary);
+        const std::vector<std::string> first(entries.begin(),
+                                             entries.begin() + static_cast<std::ptrdiff_t>(count));
+        file << JoinEntries(first);
+    }
+    ~EntriesFile() {
+        if (!path_.empty()) {
+            std::remove(path_.c_str());
+        }
+    }
+    EntriesFile(const EntriesFile&) = delete;
+    EntriesFile& operator=(const EntriesFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+struct ReplayRun {
+    bool clean = false;        // ran to exit status 0
+    double seconds = 0;        // from the start of the process to its exit
+    std::int64_t peakKiB = 0;  // the largest resident size it reached, when asked for
+};
+
+// `selvarn-replay --trace --seed N < entries > /dev/null`; with peakMemory, started through
+// selvarn_peak_memory, which reports the runner's peak resident size on a pipe.
+ReplayRun RunReplay(const std::string& entriesPath, bool peakMemory = false) {
+    const std::string seed = std::to_string(kSeed);
+    std::string replay = SELVARN_REPLAY_PATH;
+    std::string meter = SELVARN_PEAK_MEMORY_PATH;
+    std::vector<char*> argv = {replay.data(), const_cast<char*>("--trace"),
+                               const_cast<char*>("--seed"), const_cast<char*>(seed.c_str()),
+                               nullptr};
+    if (peakMemory) {
+        argv.insert(argv.begin(), meter.data());
+    }
+    int report[2] = {-1, -1};
+    if (peakMemory && pipe(report) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, entriesPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (peakMemory) {
+        posix_spawn_file_actions_adddup2(&actions, report[1], 2);
+        posix_spawn_file_actions_addclose(&actions, report[0]);
+    }
+    ReplayRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string reported;
+    if (peakMemory) {
+        close(report[1]);
+        char buffer[64];
+        for (ssize_t n = 0; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+            reported.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(report[0]);
+    }
+    int status = 0;
+    if (spawned == 0) {
+        waitpid(pid, &status, 0);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    run.clean = spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    if (peakMemory) {
+        run.peakKiB = std::strtoll(reported.c_str(), nullptr, 10);
+        run.clean = run.clean && run.peakKiB > 0;
+    }
+    return run;
+}
+
+// The real selvarn-replay, from the start of the process to its exit.
 void BM_ReplayExecutable(benchmark::State& state) {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "selvarn-bench-entries-XXXXXX").string();
-    const int fd = mkstemp(path.data());
-    if (fd < 0) {
+    const EntriesFile file(MixedEntries(), kEntries);
+    if (file.path().empty()) {
         state.SkipWithError("cannot create the entries file");
         return;
     }
-    close(fd);
-    {
-        std::ofstream file(path, std::ios::binary);
-        file << JoinEntries(MixedEntries());
-    }
-    const std::string seed = std::to_string(kSeed);
-    std::string program = SELVARN_REPLAY_PATH;
-    std::vector<char*> argv = {program.data(), const_cast<char*>("--trace"),
-                               const_cast<char*>("--seed"), const_cast<char*>(seed.c_str()),
-                               nullptr};
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        int status = 0;
-        if (spawned == 0) {
-            waitpid(pid, &status, 0);
-        }
-        const auto end = std::chrono::steady_clock::now();
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ReplayRun run = RunReplay(file.path());
+        if (!run.clean) {
             state.SkipWithError("selvarn-replay did not run to a clean exit");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(run.seconds);
     }
-    std::remove(path.c_str());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
 }
 BENCHMARK(BM_ReplayExecutable)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The real selvarn-replay's peak resident size for 20 000 and for 400 000 entries of the same
+// game: it reads and plays one entry at a time, so the longer input should cost no memory.
+void BM_ReplayPeakMemory(benchmark::State& state) {
+    constexpr std::size_t kShort = 20'000;
+    constexpr std::size_t kLong = 400'000;
+    const std::vector<std::string> entries = MakeEntries(kSeed, kLong, Style::Mixed);
+    const EntriesFile shortFile(entries, kShort);
+    const EntriesFile longFile(entries, kLong);
+    if (shortFile.path().empty() || longFile.path().empty()) {
+        state.SkipWithError("cannot create the entries files");
+        return;
+    }
+    for (auto _ : state) {
+        const ReplayRun shortRun = RunReplay(shortFile.path(), true);
+        const ReplayRun longRun = RunReplay(longFile.path(), true);
+        if (!shortRun.clean || !longRun.clean) {
+            state.SkipWithError("selvarn-replay did not run to a clean exit");
+            break;
+        }
+        state.counters["rss_20k_kib"] = static_cast<double>(shortRun.peakKiB);
+        state.counters["rss_400k_kib"] = static_cast<double>(longRun.peakKiB);
+        state.counters["rss_growth_kib"] = static_cast<double>(longRun.peakKiB - shortRun.peakKiB);
+    }
+}
+BENCHMARK(BM_ReplayPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The rules' memory: resident size and heap in use after 1 000 entries and after 100 000 of the
 // same game. Run it in a process of its own for a clean resident figure.

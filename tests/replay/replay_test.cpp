@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ TEST(ReplayEntries, LinesEndAtLineFeedAndDropOneCarriageReturn) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(entries[i], c.entries[i]);
         }
+        // Read from a stream, entry by entry, the same.
+        std::istringstream in(c.input);
+        std::vector<std::string> read;
+        for (std::string entry; ReadEntry(in, entry);) {
+            read.push_back(entry);
+        }
+        EXPECT_EQ(read, c.entries);
     }
 }
 
@@ -150,6 +159,85 @@ TEST(ReplayRandomFile, RunningOutStopsWithWhatWasWritten) {
     // The year start had begun: the button was enabled before the first draw ran dry.
     EXPECT_NE(out.find("E \nM 1\n"), std::string::npos);
     EXPECT_EQ(out.find("#state"), std::string::npos);
+}
+
+// Hands out its text one line per read, and notes how much output there was at each read.
+class LineByLine final : public std::streambuf {
+  public:
+    LineByLine(std::string text, const std::ostringstream& out)
+        : text_(std::move(text)), out_(out) {}
+
+    std::vector<std::size_t> outputAtRead;
+
+  protected:
+    int_type underflow() override {
+        if (next_ >= text_.size()) {
+            return traits_type::eof();
+        }
+        outputAtRead.push_back(out_.str().size());
+        const std::size_t end = std::min(text_.find('\n', next_) + 1, text_.size());
+        char* line = text_.data() + next_;
+        setg(line, line, text_.data() + end);
+        next_ = end;
+        return traits_type::to_int_type(*line);
+    }
+
+  private:
+    std::string text_;
+    std::size_t next_ = 0;
+    const std::ostringstream& out_;
+};
+
+TEST(ReplayStream, EachEntryIsPlayedBeforeTheNextIsRead) {
+    const std::string input = "2\nA\nB\n\n1\n3\n0\n";
+    std::ostringstream out;
+    LineByLine buffer(input, out);
+    std::istream in(&buffer);
+    Options options;
+    options.seed = 7;
+    EXPECT_EQ(replay::Run(options, std::nullopt, in, out), 0);
+    // Before the first read there was only the greeting; every read after it found the answer
+    // to the entry before already written.
+    ASSERT_EQ(buffer.outputAtRead.size(), 7U);
+    for (std::size_t i = 1; i < buffer.outputAtRead.size(); ++i) {
+        EXPECT_GT(buffer.outputAtRead[i], buffer.outputAtRead[i - 1]) << "read " << i;
+    }
+    EXPECT_EQ(out.str(), Play(options, std::nullopt, input));
+}
+
+TEST(ReplayStream, AStreamPlaysAsTheWholeTextDoes) {
+    struct Case {
+        bool trace;
+        bool dump;
+        std::optional<std::vector<float>> values;
+        std::string input;
+        int status;
+    };
+    const std::string game = "3\nOla\nKari\nPer\n\n1\n5\n4\n2\n0\n1\n2\n6\n0\n\r\n0\n";
+    const Case cases[] = {
+        {false, false, std::nullopt, game, 0},
+        {true, true, std::nullopt, game, 0},
+        {false, true, std::nullopt, game + "0", 0},
+        {true, false, std::vector<float>{0.5F, 0.25F, 0.75F, 0.5F}, game, kExhausted},
+        {false, true, std::vector<float>{0.5F, 0.25F, 0.75F, 0.5F, 0.1F, 0.2F, 0.3F}, game,
+         kExhausted},
+        {false, false, std::nullopt, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trace ? "trace" : "log") + (c.dump ? " dump " : " ") +
+                     (c.values ? "random file" : "seed"));
+        Options options;
+        options.trace = c.trace;
+        options.dump = c.dump;
+        options.seed = 2137;
+        int whole = -1;
+        const std::string expected = Play(options, c.values, c.input, &whole);
+        EXPECT_EQ(whole, c.status);
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(replay::Run(options, c.values, in, out), whole);
+        EXPECT_EQ(out.str(), expected);
+    }
 }
 
 TEST(ReplayDump, GlobalsThenPlayersWithRoundTripDoubles) {

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     }
 
     std::ios::sync_with_stdio(false);
-    const std::string input = selvarn::replay::ReadAll(std::cin);
-    const int status = selvarn::replay::Run(options, values, input, std::cout);
+    std::cin.tie(nullptr);  // the output goes out in large blocks, not at every entry read
+    const int status = selvarn::replay::Run(options, values, std::cin, std::cout);
     std::cout.flush();
     if (status == selvarn::replay::kExhausted) {
         std::cerr << "selvarn-replay: random values exhausted\n";

@@ -269,27 +269,31 @@ std::string ReadAll(std::istream& in) {
     return buffer.str();
 }
 
-std::vector<std::string_view> SplitEntries(std::string_view input) {
-    std::vector<std::string_view> entries;
-    std::size_t start = 0;
-    while (start < input.size()) {
-        std::size_t end = input.find('\n', start);
-        const bool hasEnd = end != std::string_view::npos;
-        if (!hasEnd) {
-            end = input.size();
-        }
-        std::string_view line = input.substr(start, end - start);
-        if (hasEnd && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        entries.push_back(line);
-        start = end + 1;
+namespace {
+
+// The entry that begins at `start`, and where the next one begins; false past the end.
+bool NextEntry(std::string_view input, std::size_t& start, std::string_view& entry) {
+    if (start >= input.size()) {
+        return false;
     }
-    return entries;
+    std::size_t end = input.find('\n', start);
+    const bool hasEnd = end != std::string_view::npos;
+    if (!hasEnd) {
+        end = input.size();
+    }
+    entry = input.substr(start, end - start);
+    if (hasEnd && !entry.empty() && entry.back() == '\r') {
+        entry.remove_suffix(1);
+    }
+    start = end + 1;
+    return true;
 }
 
-int Run(const Options& options, const std::optional<std::vector<float>>& values,
-        std::string_view input, std::ostream& out) {
+// Plays every entry nextEntry(entry) hands out, until it returns false or the random values
+// run out.
+template <typename NextEntryOf>
+int Play(const Options& options, const std::optional<std::vector<float>>& values,
+         NextEntryOf nextEntry, std::ostream& out) {
     std::optional<FileRandom> fileRandom;
     std::optional<SplitMixRandom> builtIn;
     RandomSource* random = nullptr;
@@ -310,21 +314,66 @@ int Run(const Options& options, const std::optional<std::vector<float>>& values,
     game.DecimalSeparator = options.decimalSeparator;
     game.PauseMs = 500;
     game.Game_Start();
-    int status = 0;
-    for (const std::string_view entry : SplitEntries(input)) {
+    std::string_view entry;
+    while (nextEntry(entry)) {
         game.OK(entry, true);
         if (console.exhausted()) {
-            status = kExhausted;
-            break;
+            return kExhausted;
         }
     }
-    if (options.dump && status == 0) {
+    if (options.dump) {
         if (!options.trace && stream.wrote()) {
             out << '\n';
         }
         Dump(game, out);
     }
-    return status;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitEntries(std::string_view input) {
+    std::vector<std::string_view> entries;
+    std::size_t start = 0;
+    std::string_view entry;
+    while (NextEntry(input, start, entry)) {
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool ReadEntry(std::istream& in, std::string& entry) {
+    if (!std::getline(in, entry)) {
+        return false;
+    }
+    // At the end of the input without a LF, the line keeps a CR it ends with.
+    if (!in.eof() && !entry.empty() && entry.back() == '\r') {
+        entry.pop_back();
+    }
+    return true;
+}
+
+int Run(const Options& options, const std::optional<std::vector<float>>& values, std::istream& in,
+        std::ostream& out) {
+    std::string line;
+    return Play(
+        options, values,
+        [&in, &line](std::string_view& entry) {
+            if (!ReadEntry(in, line)) {
+                return false;
+            }
+            entry = line;
+            return true;
+        },
+        out);
+}
+
+int Run(const Options& options, const std::optional<std::vector<float>>& values,
+        std::string_view input, std::ostream& out) {
+    std::size_t start = 0;
+    return Play(
+        options, values,
+        [input, &start](std::string_view& entry) { return NextEntry(input, start, entry); }, out);
 }
 
 }  // namespace selvarn::replay

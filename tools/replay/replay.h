@@ -37,8 +37,14 @@ std::string ReadAll(std::istream& in);
 // line without LF still counts.
 std::vector<std::string_view> SplitEntries(std::string_view input);
 
+// The next entry of a stream, split as SplitEntries does; false at the end of the input.
+bool ReadEntry(std::istream& in, std::string& entry);
+
 // Plays the entries and writes the output. Returns 0, or kExhausted when the random values ran
-// out (the output written so far is complete up to that point).
+// out (the output written so far is complete up to that point). The stream is read one entry at
+// a time, each played before the next is read, so memory stays the same however long it runs.
+int Run(const Options& options, const std::optional<std::vector<float>>& values, std::istream& in,
+        std::ostream& out);
 int Run(const Options& options, const std::optional<std::vector<float>>& values,
         std::string_view input, std::ostream& out);
 
