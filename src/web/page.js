@@ -666,10 +666,15 @@
             titles[0].focus();
             return;
         }
-        if (!event.altKey || event.ctrlKey || event.metaKey || event.key.length !== 1) {
+        if (!event.altKey || event.ctrlKey || event.metaKey) {
             return;
         }
-        const key = event.key.toLowerCase();
+        // The letter itself, or the key's place where Alt (Option) turns it into another sign.
+        const key = /^[a-z]$/i.test(event.key) ? event.key.toLowerCase()
+            : /^Key[A-Z]$/.test(event.code) ? event.code.slice(3).toLowerCase() : '';
+        if (key === '') {
+            return;
+        }
         const title = titles.find((t) => t.dataset.key === key);
         if (title) {
             event.preventDefault();

@@ -264,6 +264,14 @@ class WebPageTest(unittest.TestCase):
         checked = lambda: browser.run(
             "return document.getElementById('mnuStopp').getAttribute('aria-checked')")
 
+        # The tab order: the menu bar as one stop, the log, the button (disabled at start), the
+        # input line.
+        order = []
+        for key in [(Keys.SHIFT, Keys.TAB), (Keys.SHIFT, Keys.TAB), Keys.TAB, Keys.TAB]:
+            browser.chord(*key) if isinstance(key, tuple) else browser.keys(key)
+            order.append(browser.focused())
+        self.assertEqual(order, ["Text1", "mnuFile", "Text1", "Text2"])
+
         # Keyboard: Alt+F opens Fil on its first item, arrows move and skip the separator,
         # Right goes over to Rediger, Escape returns to the input line.
         browser.chord(Keys.ALT, "f")
@@ -434,7 +442,9 @@ class WebPageTest(unittest.TestCase):
         browser.keys("v")
         for entry in entries:
             browser.enter(entry)
-        self.assertGreater(browser.run("return selvarn.beeps"), 0)
+        beeps = sum(kind == "B" for kind, _ in page.trace(entries, PLAY_SEED))
+        self.assertGreater(beeps, 0)
+        self.assertEqual(browser.run("return selvarn.beeps"), beeps)
         browser.element("Command1").click()
         browser.element("Command1").click()
         self.choose_colour(browser, "mnuFont", "3", "ColourOk")
