@@ -1,6 +1,7 @@
-// Start-up: from the exec of the real selvarn executable to the greeting painted in its window.
-// The game prints the monotonic clock once the greeting's paint is done when
-// SELVARN_REPORT_FIRST_PAINT is set, then quits; the clock is the same for both processes.
+// Start-up: from the exec of the game to the greeting painted in its window. The program started
+// is selvarn_first_paint, the game's own start (RunGame, as the selvarn executable runs it) with a
+// hook that prints the monotonic clock once the greeting's paint is done, then quits; the clock is
+// the same for both processes.
 //
 // Needs a display: run it under Xvfb with QT_QPA_PLATFORM=xcb (bench/run does).
 #include <benchmark/benchmark.h>
@@ -56,7 +57,6 @@ double StartOnce() {
 }
 
 void BM_StartUp(benchmark::State& state) {
-    setenv("SELVARN_REPORT_FIRST_PAINT", "1", 1);
     std::vector<double> seconds;
     for (auto _ : state) {
         const double s = StartOnce();
@@ -67,7 +67,6 @@ void BM_StartUp(benchmark::State& state) {
         state.SetIterationTime(s);
         seconds.push_back(s);
     }
-    unsetenv("SELVARN_REPORT_FIRST_PAINT");
     if (seconds.empty()) {
         return;
     }

@@ -1,0 +1,25 @@
+// The game's start.
+#include "game_main.h"
+
+#include <QApplication>
+
+#include "icon.h"
+
+namespace selvarn {
+
+int RunGame(int& argc, char* argv[], const std::function<void(Form1&)>& prepare) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Selvarn"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("selvarn"));
+    QApplication::setWindowIcon(SelvarnIcon());
+
+    Form1 form;
+    if (prepare) {
+        prepare(form);
+    }
+    form.Form_Load();
+    return QApplication::exec();
+}
+
+}  // namespace selvarn
