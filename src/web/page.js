@@ -392,6 +392,8 @@
                 event.preventDefault();
                 const key = event.inputType.endsWith('Forward') ? 'Delete' : 'Backspace';
                 waiting.push(() => applyKey(key));
+            } else {
+                event.preventDefault();  // undo and the like: nothing changes a running entry
             }
         } else if (LineBreak.test(data)) {
             event.preventDefault();
