@@ -4,6 +4,7 @@ Run by CTest in the web build; SELVARN_PAGE names build/web/index.html, SELVARN_
 the native runner and SELVARN_GOLDEN the transcript cases whose entries are played.
 """
 
+import json
 import sys
 import time
 import unittest
@@ -391,17 +392,22 @@ class WebPageTest(unittest.TestCase):
 
     def test_paste(self):
         """Pasted or dropped text: only the part before its first line break of any kind
-        reaches the input line, also when it waits for a running entry."""
+        reaches the input line, also when it waits for a running entry. Pasting goes through
+        the browser's clipboard and Ctrl+V."""
         browser = self.open(seed=PLAY_SEED)
-        paste = ("(text) => { const data = new DataTransfer(); data.setData('text/plain', text);"
-                 " document.getElementById('Text2').dispatchEvent(new ClipboardEvent('paste',"
-                 " {clipboardData: data, bubbles: true, cancelable: true})); }")
+        browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+
+        def paste(text):
+            browser.wait("navigator.clipboard.writeText(%s)" % json.dumps(text))
+            browser.chord(Keys.CONTROL, "v")
+
         cases = [("4\r\n7", "4"), ("Ada\nBo", "Ada"), ("B\u2028o", "B"), ("C\u2029y", "C"),
                  ("D\ri", "D"), ("\nx", "")]
         played = []
         for text, taken in cases:
             with self.subTest(text=text):
-                browser.run(f"({paste})(arguments[0])", text)
+                paste(text)
                 self.assertEqual(browser.run("return document.getElementById('Text2').value"),
                                  taken)
                 browser.keys(Keys.ENTER)
@@ -424,7 +430,7 @@ class WebPageTest(unittest.TestCase):
         browser.keys(*entries[n - 1], Keys.ENTER)
         played.append(entries[n - 1])
         self.assertTrue(browser.run("return selvarn.busy"))
-        browser.run(f"({paste})(arguments[0])", "1\n2")
+        paste("1\n2")
         self.assertEqual(browser.run("return document.getElementById('Text2').value"),
                          entries[n - 1])
         browser.idle()
