@@ -18,7 +18,7 @@ class NullConsole final : public Console {
   public:
     void printLine(std::string_view text) override { bytes_ += text.size() + 2; }
     void echo(std::string_view text) override { bytes_ += text.size() + 1; }
-    void clearLog() override { ++clears_; }
+    void clearLog() override {}
     void beep() override {}
     void pause(int) override {}
     void setMapButtonEnabled(bool) override {}
@@ -27,7 +27,6 @@ class NullConsole final : public Console {
 
   private:
     std::size_t bytes_ = 0;
-    std::size_t clears_ = 0;
 };
 
 enum class Style {

@@ -28,9 +28,6 @@ std::string_view RankTitle(std::int64_t rank) {
     return kTitles[static_cast<std::size_t>(rank - 1)];
 }
 
-namespace {
-
-// Characters, not bytes: a UTF-8 continuation byte starts no character of its own.
 std::int64_t CharacterCount(std::string_view text) {
     std::int64_t count = 0;
     for (const char c : text) {
@@ -40,8 +37,6 @@ std::int64_t CharacterCount(std::string_view text) {
     }
     return count;
 }
-
-}  // namespace
 
 std::string FormatColumns(std::string_view text, std::int16_t width) {
     std::string result;

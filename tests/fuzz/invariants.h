@@ -94,7 +94,6 @@ class CountingConsole final : public Console {
     }
     void pause(int ms) override {
         ++calls_;
-        ++pauses_;
         // The rules pause for the switchable 500 (or 0) or a fixed 500, 1000, 2000 or 3000 ms.
         if (ms != 0 && ms != 500 && ms != 1000 && ms != 2000 && ms != 3000) {
             badPause_ = true;
@@ -112,7 +111,7 @@ class CountingConsole final : public Console {
 
     // Forgets the previous entry.
     void Reset() {
-        calls_ = lines_ = echoes_ = clears_ = beeps_ = pauses_ = buttonOn_ = buttonOff_ = 0;
+        calls_ = lines_ = echoes_ = clears_ = beeps_ = buttonOn_ = buttonOff_ = 0;
         firstCallIsEcho_ = clearAfterLines_ = badPause_ = false;
         badPauseMs_ = 0;
         firstEcho_.clear();
@@ -172,7 +171,6 @@ class CountingConsole final : public Console {
     std::int64_t echoes_ = 0;
     std::int64_t clears_ = 0;
     std::int64_t beeps_ = 0;
-    std::int64_t pauses_ = 0;
     std::int64_t buttonOn_ = 0;
     std::int64_t buttonOff_ = 0;
     bool firstCallIsEcho_ = false;

@@ -37,6 +37,14 @@ struct AttackTest : GameFixture {
     std::vector<std::string> Menu(const std::string& credits) const {
         return BuildMenuTrace("Small Team Ola, spiller 1", "3.193625", 8, credits);
     }
+
+    // The entry of a target and the battle's opening, with its fixed drums.
+    static std::vector<std::string> BattleOpening(const std::string& entry) {
+        return {"E " + entry,  "P Sender alle jedier til base " + entry,
+                "B",           "S 1000",
+                "P ANGRIPER!", "B",
+                "S 2000"};
+    }
 };
 
 TEST_F(AttackTest, ChoiceEightAsksForConfirmationWithTheWeaponCost) {
@@ -62,7 +70,7 @@ TEST_F(AttackTest, OnlyJOrLowerCaseJConfirms) {
         game.OK(entry, true);
         std::vector<std::string> expected = {"E " + entry};
         const std::vector<std::string> list = TargetList();
-        expected.insert(expected.end(), list.begin(), list.end());
+        Append(expected, list);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(game.Phase, Phase::AttackTarget);
     }
@@ -73,7 +81,7 @@ TEST_F(AttackTest, OnlyJOrLowerCaseJConfirms) {
         game.OK(entry, true);
         std::vector<std::string> expected = {"E " + entry, "E "};
         const std::vector<std::string> menu = Menu("200");
-        expected.insert(expected.end(), menu.begin(), menu.end());
+        Append(expected, menu);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(game.Phase, Phase::Build);
         EXPECT_EQ(P(1).Credits, 200);
@@ -88,7 +96,7 @@ TEST_F(AttackTest, AnUnknownTargetIsRefusedAndTheListShownAgain) {
         game.OK(entry, true);
         std::vector<std::string> expected = {"E " + entry, kWarning, "B", "S 500", "E J"};
         const std::vector<std::string> list = TargetList();
-        expected.insert(expected.end(), list.begin(), list.end());
+        Append(expected, list);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(game.Phase, Phase::AttackTarget);
         EXPECT_EQ(P(1).Credits, 200);
@@ -106,7 +114,7 @@ TEST_F(AttackTest, AttackingYourOwnBaseIsMockedWithoutBeepOrPause) {
     game.OK("1", true);
     std::vector<std::string> expected = {"E 1", kReproach, "E J"};
     const std::vector<std::string> list = TargetList();
-    expected.insert(expected.end(), list.begin(), list.end());
+    Append(expected, list);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::AttackTarget);
     EXPECT_EQ(P(1).Credits, 200);
@@ -118,22 +126,16 @@ TEST_F(AttackTest, EqualJediWinAndTheWholeSequenceRunsInOrder) {
     P(2).Greenhouses = 7;
     ToTarget();
     game.OK("2", true);
-    const std::vector<std::string> expected = {
-        "E 2",
-        "P Sender alle jedier til base 2",
-        "B",
-        "S 1000",
-        "P ANGRIPER!",
-        "B",
-        "S 2000",
-        "P Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres",
-        "P du stjal 100.5 kreditter av dem, og du fikk tatt",
-        "P 15.5 liter vann",
-        "P ",
-        "P 1 av jediene som du sendte ut overlevde",
-        "B",
-        "P (Press Enter)",
-    };
+    std::vector<std::string> expected = BattleOpening("2");
+    Append(expected, {
+                         "P Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres",
+                         "P du stjal 100.5 kreditter av dem, og du fikk tatt",
+                         "P 15.5 liter vann",
+                         "P ",
+                         "P 1 av jediene som du sendte ut overlevde",
+                         "B",
+                         "P (Press Enter)",
+                     });
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::AfterAttack);
     EXPECT_EQ(P(1).Jedi, 1);
@@ -150,7 +152,7 @@ TEST_F(AttackTest, EqualJediWinAndTheWholeSequenceRunsInOrder) {
     game.OK("x", true);
     std::vector<std::string> back = {"E x", "E "};
     const std::vector<std::string> menu = Menu("250");  // 250.5 goes to the even 250
-    back.insert(back.end(), menu.begin(), menu.end());
+    Append(back, menu);
     EXPECT_EQ(console.calls, back);
     EXPECT_EQ(game.Phase, Phase::Build);
 }
@@ -182,19 +184,13 @@ TEST_F(AttackTest, ALostBattleCostsTheWeaponsAndAllJedi) {
     P(2).Jedi = 6;
     ToTarget();
     game.OK("2", true);
-    const std::vector<std::string> expected = {
-        "E 2",
-        "P Sender alle jedier til base 2",
-        "B",
-        "S 1000",
-        "P ANGRIPER!",
-        "B",
-        "S 2000",
-        "P Beklager, men alle jediene dine døde i slaget",
-        "P Ingen vente hjem",
-        "B",
-        "P (Trykk Enter)",
-    };
+    std::vector<std::string> expected = BattleOpening("2");
+    Append(expected, {
+                         "P Beklager, men alle jediene dine døde i slaget",
+                         "P Ingen vente hjem",
+                         "B",
+                         "P (Trykk Enter)",
+                     });
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::AfterAttack);
     EXPECT_EQ(P(1).Jedi, 0);

@@ -34,7 +34,7 @@ struct BuildMenuTest : GameFixture {
         std::vector<std::string> out = {"E "};
         const std::vector<std::string> menu =
             BuildMenuTrace("Prospectors Ola, spiller 1", "3.193625", rows, credits);
-        out.insert(out.end(), menu.begin(), menu.end());
+        Append(out, menu);
         return out;
     }
 };
@@ -64,7 +64,7 @@ TEST_F(BuildMenuTest, RowsEightAndNineOpenWithTheRank) {
         ShowMenu();
         std::vector<std::string> expected = {"E "};
         const std::vector<std::string> menu = BuildMenuTrace(c.header, "3.193625", c.rows, "200");
-        expected.insert(expected.end(), menu.begin(), menu.end());
+        Append(expected, menu);
         EXPECT_EQ(console.calls, expected);
     }
 }
@@ -125,7 +125,7 @@ TEST_F(BuildMenuTest, BuildingsAreBoughtEvenIntoDebt) {
                                              "S 500"};
         const std::vector<std::string> menu =
             BackAtMenu(std::to_string(static_cast<int>(50 - c.cost)));
-        expected.insert(expected.end(), menu.begin(), menu.end());
+        Append(expected, menu);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(P(1).Credits, 50 - c.cost);
         EXPECT_EQ(game.Phase, Phase::Build);
@@ -167,7 +167,7 @@ TEST_F(BuildMenuTest, AFullBuildingIsRefusedWithABeep) {
         std::vector<std::string> expected = {"E " + c.entry, std::string("P ") + c.message, "B",
                                              "S 500"};
         const std::vector<std::string> menu = BackAtMenu("1000");
-        expected.insert(expected.end(), menu.begin(), menu.end());
+        Append(expected, menu);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(P(1).Credits, 1000);
         EXPECT_EQ(P(1).Restaurants, 4);
@@ -206,7 +206,7 @@ TEST_F(BuildMenuTest, HiringJediWritesNothingAndDoesNotPause) {
     Choose("6");
     std::vector<std::string> expected = {"E 6"};
     const std::vector<std::string> menu = BackAtMenu("125");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(P(1).Jedi, 10);
     EXPECT_EQ(P(1).Credits, 125);
@@ -217,7 +217,7 @@ TEST_F(BuildMenuTest, TheTransportLineCountsTheShipBeingBought) {
     std::vector<std::string> expected = {
         "E 7", "P Du har nå kjøp et transport-romskip, du har nå 2 stykk."};
     const std::vector<std::string> menu = BackAtMenu("-300");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(P(1).Transports, 2);
     EXPECT_EQ(P(1).Credits, -300);
@@ -241,7 +241,7 @@ TEST_F(BuildMenuTest, ChoiceEightBelowRankTwoShowsTheMenuAgain) {
     Choose("8");
     std::vector<std::string> expected = {"E 8"};
     const std::vector<std::string> menu = BackAtMenu("200");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::Build);
 }
@@ -310,7 +310,7 @@ TEST_F(BuildMenuTest, DebtReliefFollowsThePromptWhenCreditsFallBelowMinusThousan
     std::vector<std::string> expected = {"E 2", "P Et nytt boretårn ble laget", "S 500", "E "};
     const std::vector<std::string> menu =
         BuildMenuTrace("Medium Company Ola, spiller 1", "3.193625", 8, "-1100");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     const std::vector<std::string> relief = {
         "P ",
         "P ",
@@ -324,7 +324,7 @@ TEST_F(BuildMenuTest, DebtReliefFollowsThePromptWhenCreditsFallBelowMinusThousan
         "B",
         "S 2000",
     };
-    expected.insert(expected.end(), relief.begin(), relief.end());
+    Append(expected, relief);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(P(1).Credits, 100);

@@ -257,7 +257,7 @@ TEST_F(NewGameTest, EnterAfterAVictoryClearsTheLogAndStartsAgain) {
     console.clear();
     game.OK("x", true);
     std::vector<std::string> expected = {"E x", "C", "M 0"};
-    expected.insert(expected.end(), kGreeting.begin(), kGreeting.end());
+    Append(expected, kGreeting);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::PlayerCount);
     EXPECT_EQ(game.Year, 2137);
@@ -272,7 +272,7 @@ TEST_F(NewGameTest, ANewGameInTheMiddleOfATurnStartsAgainWithPlayerOne) {
     console.clear();
     game.NewGame();
     std::vector<std::string> expected = {"C", "M 0"};
-    expected.insert(expected.end(), kGreeting.begin(), kGreeting.end());
+    Append(expected, kGreeting);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::PlayerCount);
     game.OK("2", true);

@@ -132,6 +132,11 @@ inline std::string Blanks(std::size_t n) {
     return std::string(n, ' ');
 }
 
+// Adds the calls of `more` at the end of an expected trace.
+inline void Append(std::vector<std::string>& trace, const std::vector<std::string>& more) {
+    trace.insert(trace.end(), more.begin(), more.end());
+}
+
 // The calls from index `from` on.
 inline std::vector<std::string> CallsFrom(const RecordingConsole& console, std::size_t from) {
     if (from >= console.calls.size()) {

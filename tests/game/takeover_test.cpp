@@ -72,7 +72,7 @@ TEST_F(TakeoverTest, ChoiceNineListsTheOtherBases) {
     game.OK("9", true);
     std::vector<std::string> expected = {"E 9"};
     const std::vector<std::string> list = TargetList();
-    expected.insert(expected.end(), list.begin(), list.end());
+    Append(expected, list);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
 }
@@ -111,12 +111,12 @@ TEST_F(TakeoverTest, WorkersWhoRefuseStayWhereTheyAre) {
         "P Arbeidere kom seg unna, reiser nå tilbake",
         "S 2000",
     };
-    expected.insert(expected.end(), refusal.begin(), refusal.end());
+    Append(expected, refusal);
     const std::vector<std::string> closing = Closing();
-    expected.insert(expected.end(), closing.begin(), closing.end());
+    Append(expected, closing);
     // 6000 - 5000 + 750 = 1750.
     const std::vector<std::string> menu = Menu("1750");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(random.draws, 1);
     EXPECT_EQ(game.Phase, Phase::Build);
@@ -166,9 +166,9 @@ TEST_F(TakeoverTest, WorkersWhoAcceptMoveOver) {
         expected.push_back("P " + std::to_string(c.movers) + " arbeidere takker ja til tilbudet");
         expected.emplace_back("S 2000");
         const std::vector<std::string> closing = Closing();
-        expected.insert(expected.end(), closing.begin(), closing.end());
+        Append(expected, closing);
         const std::vector<std::string> menu = Menu("1200");
-        expected.insert(expected.end(), menu.begin(), menu.end());
+        Append(expected, menu);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(c.movers));
         EXPECT_EQ(P(2).Workers, c.victimWorkers - static_cast<double>(c.movers));
@@ -209,7 +209,7 @@ TEST_F(TakeoverTest, TooLittleMoneyIsRefusedAndTheMenuShownAgain) {
         std::vector<std::string> expected = {
             "E " + entry, "P Beklager, du har ikke nok penger til dette", "B", "S 2000", "E "};
         const std::vector<std::string> menu = Menu("4000");
-        expected.insert(expected.end(), menu.begin(), menu.end());
+        Append(expected, menu);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(game.Phase, Phase::Build);
         EXPECT_EQ(P(1).Credits, 3999.9);
@@ -242,7 +242,7 @@ TEST_F(TakeoverTest, AnUnknownTargetIsReproachedWithItsValue) {
             "E 9",
         };
         const std::vector<std::string> list = TargetList();
-        expected.insert(expected.end(), list.begin(), list.end());
+        Append(expected, list);
         EXPECT_EQ(console.calls, expected);
         EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
         EXPECT_EQ(P(1).Credits, 6000);
@@ -262,7 +262,7 @@ TEST_F(TakeoverTest, TheBuyersOwnNumberIsRefused) {
         "E 9",
     };
     const std::vector<std::string> list = TargetList();
-    expected.insert(expected.end(), list.begin(), list.end());
+    Append(expected, list);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
     EXPECT_EQ(P(1).Credits, 6000);

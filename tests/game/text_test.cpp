@@ -4,24 +4,32 @@
 #include <cstdint>
 #include <string>
 
+#include "support.h"
 #include "text.h"
 
-namespace selvarn {
+namespace selvarn::testing {
 namespace {
 
-std::string Blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
-
-// Characters, not bytes, of a UTF-8 text.
-std::size_t CharacterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++count;
-        }
+TEST(CharacterCountTest, CountsCharactersNotBytes) {
+    struct Case {
+        std::string text;
+        std::int64_t characters;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Drivhus", 7},
+        {"boretårn", 8},            // å is two bytes
+        {"Månebase Ødegård", 16},   // three letters of two bytes
+        {"\xE2\x82\xAC", 1},        // the euro sign, three bytes
+        {"\xF0\x9F\x8C\x95 M", 3},  // a moon, four bytes
+        {"\x80\x80", 0},            // continuation bytes alone
+        {"a\xC3", 2},               // a lead byte cut off still counts
+        {std::string(1, ColumnSeparator), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CharacterCount(c.text), c.characters);
     }
-    return count;
 }
 
 TEST(RankTitleTest, EveryRankHasItsTitle) {
@@ -98,8 +106,8 @@ TEST(FormatColumnsTest, TheWorkedRowsAreSixtyOneCharactersLong) {
     EXPECT_EQ(
         CharacterCount(FormatColumns(
             "Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep + "Penger", 12)),
-        61U);
-    EXPECT_EQ(CharacterCount(FormatColumns("1 Resturanger" + sep + "100 kreditter.", 30)), 61U);
+        61);
+    EXPECT_EQ(CharacterCount(FormatColumns("1 Resturanger" + sep + "100 kreditter.", 30)), 61);
 }
 
 TEST(FormatColumnsTest, LettersOutsideAsciiCountAsOneCharacterEach) {
@@ -113,4 +121,4 @@ TEST(FormatColumnsTest, LettersOutsideAsciiCountAsOneCharacterEach) {
 }
 
 }  // namespace
-}  // namespace selvarn
+}  // namespace selvarn::testing

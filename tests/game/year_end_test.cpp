@@ -83,7 +83,7 @@ TEST_F(YearEndTest, AFullYearInItsExactOrder) {
     // 1000 + 376 + 420 - 225 - 20 + 399.6 = 1950.6
     const std::vector<std::string> menu =
         BuildMenuTrace("Prospectors Ola, spiller 1", "3.193625", 7, "1951");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     EXPECT_EQ(console.calls, expected);
 
     EXPECT_EQ(game.Thieves, 5);
@@ -422,7 +422,7 @@ TEST_F(YearEndTest, TheMenuAloneIsShownWhenNoYearEndIsAsked) {
     std::vector<std::string> expected = {"E "};
     const std::vector<std::string> menu =
         BuildMenuTrace("Prospectors Ola, spiller 1", "3.193625", 7, "1000");
-    expected.insert(expected.end(), menu.begin(), menu.end());
+    Append(expected, menu);
     EXPECT_EQ(console.calls, expected);
     EXPECT_EQ(random.draws, 0);
     EXPECT_EQ(random.reseeds, 0);
