@@ -779,6 +779,13 @@ TEST_F(WindowTest, ResizingKeepsTheLogsEndInViewUnlessScrolledUp) {
         EXPECT_NE(bar->maximum(), maximumBefore);
         EXPECT_EQ(bar->value(), bar->maximum());
     }
+    // Resized while the panel shows: the log comes back with its end in view.
+    form.Command1->click();
+    form.resize(opened.width(), 320);
+    form.Command1->click();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    form.resize(opened);
+    ASSERT_EQ(bar->value(), bar->maximum());
     // Scrolled up, the top line stays where it is.
     bar->setValue(bar->maximum() - 10);
     const int place = bar->value();
