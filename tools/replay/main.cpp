@@ -21,45 +21,54 @@ int UsageError(std::string_view why) {
     return 2;
 }
 
+// Reads the options; nothing when they are good, else why not.
+std::optional<std::string> ParseArguments(int argc, char** argv,
+                                          selvarn::replay::Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--trace") {
+            options.trace = true;
+            continue;
+        }
+        if (arg == "--dump") {
+            options.dump = true;
+            continue;
+        }
+        if (arg != "--random" && arg != "--seed" && arg != "--decimal-separator") {
+            return "unknown argument " + std::string(arg);
+        }
+        if (i + 1 >= argc) {
+            return std::string(arg) + " needs a value";
+        }
+        const std::string_view value = argv[++i];
+        if (arg == "--decimal-separator") {
+            if (value.empty()) {
+                return std::string("--decimal-separator needs a character");
+            }
+            options.decimalSeparator = std::string(value);
+            continue;
+        }
+        if (options.randomFile || options.seed) {
+            return std::string("give one of --random and --seed, once");
+        }
+        if (arg == "--random") {
+            options.randomFile = std::string(value);
+            continue;
+        }
+        options.seed = selvarn::replay::ParseSeed(value);
+        if (!options.seed) {
+            return std::string("--seed needs a whole number from 0 to 18446744073709551615");
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     selvarn::replay::Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--trace") {
-            options.trace = true;
-        } else if (arg == "--dump") {
-            options.dump = true;
-        } else if (arg == "--random" || arg == "--seed" || arg == "--decimal-separator") {
-            if (!hasValue) {
-                return UsageError(std::string(arg) + " needs a value");
-            }
-            const std::string_view value = argv[++i];
-            if (arg == "--random") {
-                if (options.randomFile || options.seed) {
-                    return UsageError("give one of --random and --seed, once");
-                }
-                options.randomFile = std::string(value);
-            } else if (arg == "--seed") {
-                if (options.randomFile || options.seed) {
-                    return UsageError("give one of --random and --seed, once");
-                }
-                const auto seed = selvarn::replay::ParseSeed(value);
-                if (!seed) {
-                    return UsageError("--seed needs a whole number from 0 to 18446744073709551615");
-                }
-                options.seed = seed;
-            } else {
-                if (value.empty()) {
-                    return UsageError("--decimal-separator needs a character");
-                }
-                options.decimalSeparator = std::string(value);
-            }
-        } else {
-            return UsageError("unknown argument " + std::string(arg));
-        }
+    if (const std::optional<std::string> error = ParseArguments(argc, argv, options)) {
+        return UsageError(*error);
     }
 
     std::optional<std::vector<float>> values;
