@@ -73,7 +73,7 @@ std::string Game::Decimal(double value) const {
 }
 
 std::string Game::Header() const {
-    const Player& player = Players[CurrentPlayer];
+    const Player& player = Current();
     std::string line(RankTitle(player.Rank));
     line += ' ';
     line += player.Name;

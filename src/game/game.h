@@ -108,8 +108,8 @@ class Game {
 
     // Year-end helpers for the current player.
     double NewWorkerCount();
-    double QuitterCount();
-    bool HasRoom();
+    double QuitterCount() const;
+    bool HasRoom() const;
 
     // Promotion and victory at the end of a turn.
     void CheckPromotion();
@@ -161,6 +161,7 @@ class Game {
     void StripBase(Player& buyer, Player& victim);
     void InviteWorkers(Player& buyer, Player& victim);
     void TakeoverFarewell();
+
     // One more of a building of the build menu, unless its limit is reached.
     void Build(const BuildMenuItem& building);
 

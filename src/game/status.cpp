@@ -7,7 +7,10 @@
 namespace selvarn {
 
 std::vector<std::string> StatusLines(const Game& game) {
-    const Player& player = game.Players.at(static_cast<std::size_t>(game.CurrentPlayer));
+    // Before the first table of players there is no record to show: an empty one stands in.
+    static const Player kNoPlayer;
+    const auto index = static_cast<std::size_t>(game.CurrentPlayer);
+    const Player& player = index < game.Players.size() ? game.Players[index] : kNoPlayer;
     const auto decimal = [&game](double value) {
         return DecimalText(value, game.DecimalSeparator);
     };

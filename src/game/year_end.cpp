@@ -48,7 +48,7 @@ double Game::NewWorkerCount() {
     return x > capacity ? capacity : x;
 }
 
-double Game::QuitterCount() {
+double Game::QuitterCount() const {
     const Player& player = Current();
     double c = (player.Greenhouses - GreenhousesNeeded) * 2;
     const double thirst = player.Workers * player.DrillTowers + 5;
@@ -61,7 +61,7 @@ double Game::QuitterCount() {
     return -c * 2;
 }
 
-bool Game::HasRoom() {
+bool Game::HasRoom() const {
     const Player& player = Current();
     return player.Workers < StationLimit(player.StationModules);
 }

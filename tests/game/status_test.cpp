@@ -35,6 +35,17 @@ TEST_F(StatusTest, FifteenLinesOfTheCurrentPlayerWithTheThirteenthEmpty) {
                                  }));
 }
 
+TEST_F(StatusTest, BeforeThePlayersAreCountedTheLinesShowAnEmptyRecord) {
+    game.Game_Start();
+    ASSERT_TRUE(game.Players.empty());
+    const std::vector<std::string> lines = StatusLines(game);
+    ASSERT_EQ(lines.size(), 15U);
+    EXPECT_EQ(lines[0], " Spiller:           0");
+    EXPECT_EQ(lines[1], " Navn:              , Idiot! Det går ikke!");
+    EXPECT_EQ(lines[6], " Kredritter:        0");
+    EXPECT_EQ(lines[14], " Land:              0");
+}
+
 TEST_F(StatusTest, ValuesFollowTheirPlayerAndTheDecimalSeparator) {
     Register({"Ola", "", "Per"});
     Player& p = P(2);
