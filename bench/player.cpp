@@ -147,7 +147,12 @@ std::string ScriptedPlayer::OtherBase(const Game& game) {
     return Whole(target);
 }
 
-std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Style style) {
+bool EndsTradingOrTurn(const Game& game, std::string_view entry) {
+    return entry == "0" && (game.Phase == Phase::Trade || game.Phase == Phase::Build);
+}
+
+std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Style style,
+                                     std::vector<std::size_t>* turnEnds) {
     NullConsole console;
     SplitMixRandom random(seed, true);
     Game game(console, random);
@@ -158,6 +163,9 @@ std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Styl
     entries.reserve(count);
     while (entries.size() < count) {
         entries.push_back(player.Next(game));
+        if (turnEnds && EndsTradingOrTurn(game, entries.back())) {
+            turnEnds->push_back(entries.size() - 1);
+        }
         game.OK(entries.back(), true);
     }
     return entries;

@@ -59,9 +59,15 @@ class ScriptedPlayer {
     std::size_t buildStep_ = 0;
 };
 
+// Whether the entry ends trading (on to the year end and the build menu) or ends a turn (on to
+// the next market): the Enters whose latency the turn benchmarks time.
+bool EndsTradingOrTurn(const Game& game, std::string_view entry);
+
 // The entries of a game played by ScriptedPlayer against SplitMixRandom(seed): the same entries
-// and the same seed replay the same game.
-std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Style style);
+// and the same seed replay the same game. turnEnds, when given, receives the indices of the
+// entries that end trading or a turn.
+std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Style style,
+                                     std::vector<std::size_t>* turnEnds = nullptr);
 
 // The entries one per line, as selvarn-replay reads them.
 std::string JoinEntries(const std::vector<std::string>& entries);

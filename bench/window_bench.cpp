@@ -193,11 +193,6 @@ std::unique_ptr<LiteralWindow> OpenLiteralWindow(Table& table) {
     return window;
 }
 
-// The entries that end trading (year end and build menu) or end a turn (the next market).
-bool EndsTradingOrTurn(const Game& game, const std::string& entry) {
-    return entry == "0" && (game.Phase == Phase::Trade || game.Phase == Phase::Build);
-}
-
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0;

@@ -1,0 +1,351 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium: what it loads, how soon the greeting is painted, and how
+long the Enter that ends trading or a turn takes until its lines are painted, for the page and,
+side by side in the same run, for a page whose log re-sets its whole text for every line
+(bench/literal.html, the same module). All times are taken inside the pages with
+performance.now() and requestAnimationFrame.
+
+Chromium runs with its frame rate unlimited (no wait for a 60 Hz vsync), so that a turn's time is
+the page's work and the browser's frame, as the window benchmarks' Xvfb has no vsync either.
+
+Writes one JSON object of figures (bench/run prints them):
+  web_bench.py --page build/web/index.html --module build/web/src/web/selvarn-web.js \\
+      --entries entries.txt --turn-ends turns.txt --work DIR --out web.json [--turns N] [--loads N]
+"""
+
+import argparse
+import gzip
+import json
+import pathlib
+import statistics
+import sys
+import tempfile
+import urllib.parse
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.keys import Keys
+
+GREETING = "Velkommen til Selvarn"
+
+# Runs before the page's own scripts: in every animation frame, whether the greeting is in the
+# log; once it is, the time after that frame's paint (a message posted from the frame's callback
+# is handled once the frame is done).
+FIRST_PAINT_PROBE = """
+(() => {
+    const probe = () => {
+        const log = document.getElementById('Text1');
+        if (log && log.textContent.includes(%s)) {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => { window.__benchGreetingMs = performance.now(); };
+            channel.port2.postMessage(0);
+            return;
+        }
+        requestAnimationFrame(probe);
+    };
+    requestAnimationFrame(probe);
+})();
+""" % json.dumps(GREETING)
+
+# The turn's clock: from the Enter's own time stamp (before any handler runs) to the first
+# animation frame in which the input line is empty again (the entry handled, its lines shown),
+# once that frame is painted; and to the start of that frame.
+TURN_PROBE = """
+window.__bench = { armed: false, ms: null, frame: null };
+addEventListener('keydown', (event) => {
+    if (!window.__bench.armed || event.key !== 'Enter') {
+        return;
+    }
+    window.__bench.armed = false;
+    const start = event.timeStamp;
+    const input = document.getElementById('Text2');
+    const check = () => {
+        if (input.value !== '') {
+            requestAnimationFrame(check);
+            return;
+        }
+        window.__bench.frame = performance.now() - start;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => { window.__bench.ms = performance.now() - start; };
+        channel.port2.postMessage(0);
+    };
+    requestAnimationFrame(check);
+}, true);
+"""
+
+WAIT_READY = """
+const done = arguments[arguments.length - 1];
+const wait = () => window.selvarn && window.selvarn.ready
+    ? window.selvarn.ready.then(() => done(true), (error) => done(String(error)))
+    : setTimeout(wait, 5);
+wait();
+"""
+
+# Resolves once the page has nothing left to do and has shown it (two quiet frames).
+WAIT_IDLE = """
+const done = arguments[arguments.length - 1];
+window.selvarn.idle().then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const input = document.getElementById('Text2');
+    done(input.value);
+})));
+"""
+
+WAIT_TURN = """
+const done = arguments[arguments.length - 1];
+const wait = () => window.__bench.ms === null
+    ? setTimeout(wait, 1) : done([window.__bench.ms, window.__bench.frame]);
+wait();
+"""
+
+
+def open_browser(logging=False):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in [
+        "--headless=new",
+        "--no-sandbox",
+        "--window-size=1280,960",
+        "--lang=en-US",
+        "--disable-gpu-vsync",
+        "--disable-frame-rate-limit",
+        "--disable-background-timer-throttling",
+        "--disable-renderer-backgrounding",
+        "--disable-extensions",
+        "--mute-audio",
+    ]:
+        options.add_argument(argument)
+    if logging:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(60)
+    return driver
+
+
+def percentile(values, p):
+    if not values:
+        return 0.0
+    ordered = sorted(values)
+    index = int(p * (len(ordered) - 1) + 0.5)
+    return ordered[min(index, len(ordered) - 1)]
+
+
+def latencies(prefix, values):
+    return {
+        prefix + "p50_ms": percentile(values, 0.50),
+        prefix + "p90_ms": percentile(values, 0.90),
+        prefix + "p99_ms": percentile(values, 0.99),
+        prefix + "max_ms": percentile(values, 1.0),
+    }
+
+
+def page_load(page_url):
+    """Everything one load of the page fetches, each file gzip-compressed on its own as a static
+    server would send it; data: and blob: resources travel inside those files."""
+    driver = open_browser(logging=True)
+    try:
+        driver.get(page_url)
+        ready = driver.execute_async_script(WAIT_READY)
+        if ready is not True:
+            raise RuntimeError(f"the page did not start: {ready}")
+        urls = []
+        for entry in driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message.get("method") == "Network.requestWillBeSent":
+                url = message["params"]["request"]["url"]
+                if url not in urls:
+                    urls.append(url)
+    finally:
+        driver.quit()
+    files = []
+    foreign = []
+    for url in urls:
+        scheme = urllib.parse.urlsplit(url).scheme
+        if scheme == "file":
+            path = pathlib.Path(urllib.parse.unquote(urllib.parse.urlsplit(url).path))
+            data = path.read_bytes()
+            files.append({"url": url, "bytes": len(data),
+                          "gzip_bytes": len(gzip.compress(data, compresslevel=9, mtime=0))})
+        elif scheme not in ("data", "blob"):
+            foreign.append(url)
+    return files, foreign
+
+
+def first_paints(page_url, loads):
+    driver = open_browser()
+    try:
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": FIRST_PAINT_PROBE})
+        times = []
+        own = []
+        for _ in range(loads):
+            driver.get("about:blank")
+            driver.get(page_url)
+            ready = driver.execute_async_script(WAIT_READY)
+            if ready is not True:
+                raise RuntimeError(f"the page did not start: {ready}")
+            ms = driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                const wait = () => window.__benchGreetingMs === undefined
+                    ? setTimeout(wait, 5) : done(window.__benchGreetingMs);
+                wait();""")
+            times.append(ms)
+            own.append(driver.execute_script("return window.selvarn.firstPaintMs ?? null"))
+        return times, own
+    finally:
+        driver.quit()
+
+
+class Table:
+    """One browser with one page, its game seeded and its pauses off."""
+
+    def __init__(self, url, switch_pauses_off):
+        self.driver = open_browser()
+        self.driver.get(url)
+        ready = self.driver.execute_async_script(WAIT_READY)
+        if ready is not True:
+            raise RuntimeError(f"{url} did not start: {ready}")
+        if switch_pauses_off:
+            # Rediger, then the pause switch, with the mouse as a player would.
+            self.driver.find_element("id", "mnuColor").click()
+            self.driver.find_element("id", "mnuStopp").click()
+            self.idle()
+            checked = self.driver.find_element("id", "mnuStopp").get_attribute("aria-checked")
+            if checked != "false":
+                raise RuntimeError("the pause switch did not go off")
+        self.driver.execute_script(TURN_PROBE)
+        self.input = self.driver.find_element("id", "Text2")
+
+    def idle(self):
+        return self.driver.execute_async_script(WAIT_IDLE)
+
+    def type(self, text):
+        """Types text into the input line and waits until the page has handled all of it."""
+        if text:
+            self.input.send_keys(text)
+        return self.idle()
+
+    def timed_enter(self):
+        """The milliseconds from the Enter to its lines painted, and to the frame's start."""
+        self.driver.execute_script("window.__bench.armed = true; window.__bench.ms = null;")
+        self.input.send_keys(Keys.ENTER)
+        return self.driver.execute_async_script(WAIT_TURN)
+
+    def log_text(self):
+        return self.driver.execute_script("return window.selvarn.logText()")
+
+    def quit(self):
+        self.driver.quit()
+
+
+def turns(page_url, literal_url, entries, turn_ends, count):
+    ours = Table(page_url, switch_pauses_off=True)
+    literal = Table(literal_url, switch_pauses_off=False)
+    tables = (ours, literal)
+    timed = {"ours": [], "ours_frame": [], "literal": [], "literal_frame": [], "page_own": []}
+    try:
+        batch = []
+        for index, entry in enumerate(entries):
+            if len(timed["ours"]) >= count:
+                break
+            if index in turn_ends:
+                # Everything before this Enter, in both pages alike; then, once the log is full,
+                # the entry typed and its Enter timed in each.
+                for table in tables:
+                    table.type("".join(batch))
+                batch = []
+                if len(literal.log_text()) >= 7000:
+                    for table in tables:
+                        if table.type(entry) != entry:
+                            raise RuntimeError("the input line does not hold the entry typed")
+                    for name, table in (("ours", ours), ("literal", literal)):
+                        painted, frame = table.timed_enter()
+                        timed[name].append(painted)
+                        timed[name + "_frame"].append(frame)
+                    timed["page_own"].append(
+                        ours.driver.execute_script("return window.selvarn.lastTurnMs ?? null"))
+                    if len(timed["ours"]) % 100 == 0 and ours.log_text() != literal.log_text():
+                        raise RuntimeError(f"the two pages drifted apart at entry {index}")
+                    continue
+            batch.append(entry + Keys.ENTER)
+        if len(timed["ours"]) < count:
+            raise RuntimeError(f"only {len(timed['ours'])} timed turns in the entries")
+        if ours.log_text() != literal.log_text():
+            raise RuntimeError("the two pages drifted apart")
+        log_chars = len(ours.log_text())
+    finally:
+        for table in tables:
+            table.quit()
+    result = {"turns": len(timed["ours"]), "log_chars": log_chars}
+    for name, values in timed.items():
+        values = [ms for ms in values if ms is not None]
+        if values:
+            result.update(latencies(name + "_", values))
+    ratios = [b / max(a, 1e-3) for a, b in zip(timed["ours"], timed["literal"])]
+    result["ratio_median"] = statistics.median(ratios)
+    result["ratio_of_medians"] = (percentile(timed["literal"], 0.5) /
+                                  max(percentile(timed["ours"], 0.5), 1e-3))
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--module", required=True, type=pathlib.Path)
+    parser.add_argument("--literal", type=pathlib.Path,
+                        default=pathlib.Path(__file__).with_name("literal.html"))
+    parser.add_argument("--entries", required=True, type=pathlib.Path)
+    parser.add_argument("--turn-ends", required=True, type=pathlib.Path)
+    parser.add_argument("--work", type=pathlib.Path)
+    parser.add_argument("--out", required=True, type=pathlib.Path)
+    parser.add_argument("--turns", type=int, default=1000)
+    parser.add_argument("--loads", type=int, default=21)
+    parser.add_argument("--seed", type=int, default=7001,
+                        help="the seed the entries were made for")
+    args = parser.parse_args()
+
+    work = args.work or pathlib.Path(tempfile.mkdtemp(prefix="selvarn-web-bench-"))
+    work.mkdir(parents=True, exist_ok=True)
+    literal_page = work / "literal.html"
+    literal_page.write_text(args.literal.read_text(encoding="utf-8").replace(
+        "@SELVARN_MODULE_URL@", args.module.resolve().as_uri()), encoding="utf-8")
+    page_url = args.page.resolve().as_uri()
+    seeded = f"?seed={args.seed}"
+
+    entries = args.entries.read_text(encoding="utf-8").split("\n")[:-1]
+    turn_ends = {int(line) for line in args.turn_ends.read_text().split()}
+
+    result = {}
+    files, foreign = page_load(page_url)
+    result["page_files"] = files
+    result["foreign_requests"] = foreign
+    result["page_bytes"] = sum(f["bytes"] for f in files)
+    result["page_kib_gz"] = sum(f["gzip_bytes"] for f in files) / 1024
+    print(f"page: {len(files)} file(s), {result['page_bytes']} bytes,"
+          f" {result['page_kib_gz']:.1f} KiB gzip-compressed;"
+          f" requests leaving the page: {len(foreign)}", flush=True)
+
+    paints, own = first_paints(page_url + seeded, args.loads)
+    result["first_paint_median_ms"] = statistics.median(paints)
+    result["first_paint_min_ms"] = min(paints)
+    result["first_paint_max_ms"] = max(paints)
+    result["first_paint_loads"] = len(paints)
+    own = [ms for ms in own if ms is not None]
+    if own:
+        result["first_paint_page_own_median_ms"] = statistics.median(own)
+    print(f"first paint: median {result['first_paint_median_ms']:.1f} ms over"
+          f" {len(paints)} loads", flush=True)
+
+    result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded, entries,
+                        turn_ends, args.turns))
+    print(f"turns: ours p99 {result['ours_p99_ms']:.2f} ms, whole-text re-set p50"
+          f" {result['literal_p50_ms']:.1f} ms, ratio {result['ratio_median']:.1f} x", flush=True)
+    args.out.write_text(json.dumps(result, indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (RuntimeError, WebDriverException, OSError) as error:
+        print(f"web_bench.py: {error}", file=sys.stderr)
+        sys.exit(1)
