@@ -2,7 +2,8 @@
 """The web page in headless Chromium: what it loads, how soon the greeting is painted, and how
 long the Enter that ends trading or a turn takes until its lines are painted, for the page and,
 side by side in the same run, for a page whose log re-sets its whole text for every line
-(bench/literal.html, the same module). All times are taken inside the pages with
+(bench/literal.html, the same module): in a text box, the plain counterpart of the window's log,
+and in a div like the page's. All times are taken inside the pages with
 performance.now() and requestAnimationFrame.
 
 Chromium runs with its frame rate unlimited (no wait for a 60 Hz vsync), so that a turn's time is
@@ -241,8 +242,10 @@ class Table:
 def turns(page_url, literal_url, entries, turn_ends, count):
     ours = Table(page_url, switch_pauses_off=True)
     literal = Table(literal_url, switch_pauses_off=False)
-    tables = (ours, literal)
-    timed = {"ours": [], "ours_frame": [], "literal": [], "literal_frame": [], "page_own": []}
+    literal_div = Table(literal_url + "&box=div", switch_pauses_off=False)
+    tables = {"ours": ours, "literal": literal, "literal_div": literal_div}
+    timed = {name: [] for table in tables for name in (table, table + "_frame")}
+    timed["page_own"] = []
     try:
         batch = []
         for index, entry in enumerate(entries):
@@ -251,41 +254,47 @@ def turns(page_url, literal_url, entries, turn_ends, count):
             if index in turn_ends:
                 # Everything before this Enter, in both pages alike; then, once the log is full,
                 # the entry typed and its Enter timed in each.
-                for table in tables:
+                for table in tables.values():
                     table.type("".join(batch))
                 batch = []
                 if len(literal.log_text()) >= 7000:
-                    for table in tables:
+                    for table in tables.values():
                         if table.type(entry) != entry:
                             raise RuntimeError("the input line does not hold the entry typed")
-                    for name, table in (("ours", ours), ("literal", literal)):
+                    for name, table in tables.items():
                         painted, frame = table.timed_enter()
                         timed[name].append(painted)
                         timed[name + "_frame"].append(frame)
                     timed["page_own"].append(
                         ours.driver.execute_script("return window.selvarn.lastTurnMs ?? null"))
-                    if len(timed["ours"]) % 100 == 0 and ours.log_text() != literal.log_text():
-                        raise RuntimeError(f"the two pages drifted apart at entry {index}")
+                    if len(timed["ours"]) % 100 == 0 and not same_logs(tables):
+                        raise RuntimeError(f"the pages drifted apart at entry {index}")
                     continue
             batch.append(entry + Keys.ENTER)
         if len(timed["ours"]) < count:
             raise RuntimeError(f"only {len(timed['ours'])} timed turns in the entries")
-        if ours.log_text() != literal.log_text():
-            raise RuntimeError("the two pages drifted apart")
+        if not same_logs(tables):
+            raise RuntimeError("the pages drifted apart")
         log_chars = len(ours.log_text())
     finally:
-        for table in tables:
+        for table in tables.values():
             table.quit()
     result = {"turns": len(timed["ours"]), "log_chars": log_chars}
     for name, values in timed.items():
         values = [ms for ms in values if ms is not None]
         if values:
             result.update(latencies(name + "_", values))
-    ratios = [b / max(a, 1e-3) for a, b in zip(timed["ours"], timed["literal"])]
-    result["ratio_median"] = statistics.median(ratios)
-    result["ratio_of_medians"] = (percentile(timed["literal"], 0.5) /
-                                  max(percentile(timed["ours"], 0.5), 1e-3))
+    for name, prefix in (("literal", "ratio"), ("literal_div", "ratio_div")):
+        ratios = [b / max(a, 1e-3) for a, b in zip(timed["ours"], timed[name])]
+        result[prefix + "_median"] = statistics.median(ratios)
+        result[prefix + "_of_medians"] = (percentile(timed[name], 0.5) /
+                                          max(percentile(timed["ours"], 0.5), 1e-3))
     return result
+
+
+def same_logs(tables):
+    texts = [table.log_text() for table in tables.values()]
+    return all(text == texts[0] for text in texts)
 
 
 def main():
@@ -338,8 +347,10 @@ def main():
 
     result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded, entries,
                         turn_ends, args.turns))
-    print(f"turns: ours p99 {result['ours_p99_ms']:.2f} ms, whole-text re-set p50"
-          f" {result['literal_p50_ms']:.1f} ms, ratio {result['ratio_median']:.1f} x", flush=True)
+    print(f"turns: ours p99 {result['ours_p99_ms']:.2f} ms; whole-text re-set p50"
+          f" {result['literal_p50_ms']:.1f} ms (ratio {result['ratio_median']:.1f} x), in a div"
+          f" {result['literal_div_p50_ms']:.1f} ms ({result['ratio_div_median']:.1f} x)",
+          flush=True)
     args.out.write_text(json.dumps(result, indent=1) + "\n")
 
 
