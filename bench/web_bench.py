@@ -83,19 +83,29 @@ const wait = () => window.selvarn && window.selvarn.ready
 wait();
 """
 
-# Resolves once the page has nothing left to do and has shown it (two quiet frames).
+# Resolves once the page has nothing left to do and has shown it (two quiet frames), with the
+# input line's text and the log's length. When asked, it arms the turn's clock for the next Enter
+# and first leaves the browser SETTLE_MS to finish drawing those frames: a player's Enter comes to
+# a page at rest (right after a frame, the next one waits for the last to be drawn, which with
+# this machine's software compositing has measured up to 7 ms).
+SETTLE_MS = 30
 WAIT_IDLE = """
+const arm = arguments[0];
 const done = arguments[arguments.length - 1];
-window.selvarn.idle().then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-    const input = document.getElementById('Text2');
-    done(input.value);
-})));
-"""
+const finish = () => {
+    window.__bench.armed = arm;
+    window.__bench.ms = null;
+    done([document.getElementById('Text2').value, window.selvarn.logText().length]);
+};
+window.selvarn.idle().then(() => requestAnimationFrame(() => requestAnimationFrame(
+    () => arm ? setTimeout(finish, %d) : finish())));
+""" % SETTLE_MS
 
+# The turn's two times, and the page's own report of its handling where it gives one.
 WAIT_TURN = """
 const done = arguments[arguments.length - 1];
-const wait = () => window.__bench.ms === null
-    ? setTimeout(wait, 1) : done([window.__bench.ms, window.__bench.frame]);
+const wait = () => window.__bench.ms === null ? setTimeout(wait, 1)
+    : done([window.__bench.ms, window.__bench.frame, window.selvarn.lastTurnMs ?? null]);
 wait();
 """
 
@@ -206,29 +216,27 @@ class Table:
         ready = self.driver.execute_async_script(WAIT_READY)
         if ready is not True:
             raise RuntimeError(f"{url} did not start: {ready}")
+        self.driver.execute_script(TURN_PROBE)
         if switch_pauses_off:
             # Rediger, then the pause switch, with the mouse as a player would.
             self.driver.find_element("id", "mnuColor").click()
             self.driver.find_element("id", "mnuStopp").click()
-            self.idle()
+            self.type("")
             checked = self.driver.find_element("id", "mnuStopp").get_attribute("aria-checked")
             if checked != "false":
                 raise RuntimeError("the pause switch did not go off")
-        self.driver.execute_script(TURN_PROBE)
         self.input = self.driver.find_element("id", "Text2")
 
-    def idle(self):
-        return self.driver.execute_async_script(WAIT_IDLE)
-
-    def type(self, text):
-        """Types text into the input line and waits until the page has handled all of it."""
+    def type(self, text, arm=False):
+        """Types text into the input line and waits until the page has handled all of it; the
+        input line's text and the log's length then. arm: time the next Enter."""
         if text:
             self.input.send_keys(text)
-        return self.idle()
+        return self.driver.execute_async_script(WAIT_IDLE, arm)
 
     def timed_enter(self):
-        """The milliseconds from the Enter to its lines painted, and to the frame's start."""
-        self.driver.execute_script("window.__bench.armed = true; window.__bench.ms = null;")
+        """Enter, once armed: the milliseconds to its lines painted and to that frame's start,
+        and the page's own report."""
         self.input.send_keys(Keys.ENTER)
         return self.driver.execute_async_script(WAIT_TURN)
 
@@ -239,62 +247,79 @@ class Table:
         self.driver.quit()
 
 
-def turns(page_url, literal_url, entries, turn_ends, count):
-    ours = Table(page_url, switch_pauses_off=True)
-    literal = Table(literal_url, switch_pauses_off=False)
-    literal_div = Table(literal_url + "&box=div", switch_pauses_off=False)
-    tables = {"ours": ours, "literal": literal, "literal_div": literal_div}
-    timed = {name: [] for table in tables for name in (table, table + "_frame")}
-    timed["page_own"] = []
-    try:
-        batch = []
-        for index, entry in enumerate(entries):
-            if len(timed["ours"]) >= count:
-                break
-            if index in turn_ends:
-                # Everything before this Enter, in both pages alike; then, once the log is full,
-                # the entry typed and its Enter timed in each.
-                for table in tables.values():
-                    table.type("".join(batch))
-                batch = []
-                if len(literal.log_text()) >= 7000:
-                    for table in tables.values():
-                        if table.type(entry) != entry:
-                            raise RuntimeError("the input line does not hold the entry typed")
-                    for name, table in tables.items():
-                        painted, frame = table.timed_enter()
-                        timed[name].append(painted)
-                        timed[name + "_frame"].append(frame)
-                    timed["page_own"].append(
-                        ours.driver.execute_script("return window.selvarn.lastTurnMs ?? null"))
-                    if len(timed["ours"]) % 100 == 0 and not same_logs(tables):
-                        raise RuntimeError(f"the pages drifted apart at entry {index}")
-                    continue
-            batch.append(entry + Keys.ENTER)
-        if len(timed["ours"]) < count:
-            raise RuntimeError(f"only {len(timed['ours'])} timed turns in the entries")
-        if not same_logs(tables):
-            raise RuntimeError("the pages drifted apart")
-        log_chars = len(ours.log_text())
-    finally:
-        for table in tables.values():
-            table.quit()
-    result = {"turns": len(timed["ours"]), "log_chars": log_chars}
-    for name, values in timed.items():
-        values = [ms for ms in values if ms is not None]
-        if values:
-            result.update(latencies(name + "_", values))
-    for name, prefix in (("literal", "ratio"), ("literal_div", "ratio_div")):
-        ratios = [b / max(a, 1e-3) for a, b in zip(timed["ours"], timed[name])]
-        result[prefix + "_median"] = statistics.median(ratios)
-        result[prefix + "_of_medians"] = (percentile(timed[name], 0.5) /
-                                          max(percentile(timed["ours"], 0.5), 1e-3))
-    return result
+def play(tables, entries, turn_ends, count):
+    """Plays the entries in every table alike; each Enter that ends trading or a turn once the
+    log is full is timed in each table in turn, count of them. The times by table."""
+    timed = {name: {"painted": [], "frame": [], "own": []} for name in tables}
+    first = next(iter(timed.values()))["painted"]
+    batch = ""
+    for index, entry in enumerate(entries):
+        if index not in turn_ends:
+            batch += entry + Keys.ENTER
+            continue
+        # Everything before this Enter and the entry itself, in every table alike.
+        states = [table.type(batch + entry, arm=True) for table in tables.values()]
+        batch = ""
+        if any(value != entry for value, _ in states):
+            raise RuntimeError("the input line does not hold the entry typed")
+        if states[0][1] < 7000:
+            batch = Keys.ENTER  # the log is not full yet: the Enter goes untimed
+            continue
+        for name, table in tables.items():
+            painted, frame, own = table.timed_enter()
+            timed[name]["painted"].append(painted)
+            timed[name]["frame"].append(frame)
+            timed[name]["own"].append(own)
+        if len(first) % 100 == 0 and not same_logs(tables):
+            raise RuntimeError(f"the pages drifted apart at entry {index}")
+        if len(first) == count:
+            if not same_logs(tables):
+                raise RuntimeError("the pages drifted apart")
+            return timed
+    raise RuntimeError(f"only {len(first)} timed turns in the entries")
 
 
 def same_logs(tables):
     texts = [table.log_text() for table in tables.values()]
     return all(text == texts[0] for text in texts)
+
+
+def report(result, prefix, times):
+    result.update(latencies(prefix, times["painted"]))
+    result.update(latencies(prefix + "frame_", times["frame"]))
+    own = [ms for ms in times["own"] if ms is not None]
+    if own:
+        result.update(latencies(prefix + "page_own_", own))
+
+
+def turns(page_url, literal_url, entries, turn_ends, count):
+    """The page alone, then side by side with the plain page (a text box and a div)."""
+    result = {"turns": count}
+    ours = Table(page_url, switch_pauses_off=True)
+    try:
+        alone = play({"ours": ours}, entries, turn_ends, count)["ours"]
+    finally:
+        ours.quit()
+    report(result, "alone_", alone)
+
+    tables = {}
+    try:
+        tables["ours"] = Table(page_url, switch_pauses_off=True)
+        tables["literal"] = Table(literal_url, switch_pauses_off=False)
+        tables["literal_div"] = Table(literal_url + "&box=div", switch_pauses_off=False)
+        side = play(tables, entries, turn_ends, count)
+    finally:
+        for table in tables.values():
+            table.quit()
+    for name, times in side.items():
+        report(result, name + "_", times)
+    ours_ms = side["ours"]["painted"]
+    for name, prefix in (("literal", "ratio"), ("literal_div", "ratio_div")):
+        ratios = [b / max(a, 1e-3) for a, b in zip(ours_ms, side[name]["painted"])]
+        result[prefix + "_median"] = statistics.median(ratios)
+        result[prefix + "_of_medians"] = (percentile(side[name]["painted"], 0.5) /
+                                          max(percentile(ours_ms, 0.5), 1e-3))
+    return result
 
 
 def main():
@@ -347,7 +372,7 @@ def main():
 
     result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded, entries,
                         turn_ends, args.turns))
-    print(f"turns: ours p99 {result['ours_p99_ms']:.2f} ms; whole-text re-set p50"
+    print(f"turns: alone p99 {result['alone_p99_ms']:.2f} ms; whole-text re-set p50"
           f" {result['literal_p50_ms']:.1f} ms (ratio {result['ratio_median']:.1f} x), in a div"
           f" {result['literal_div_p50_ms']:.1f} ms ({result['ratio_div_median']:.1f} x)",
           flush=True)
