@@ -27,8 +27,10 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i) {
     return i;
 }
 
-// A whole number of up to 4 608 bits, enough for every exact step below: the widest is a number
-// of 801 digits over a power of ten of 1 201 digits, shifted by 64 more bits.
+// A whole number of up to 4 608 bits, enough for every exact step below. The widest are the
+// reading of 801 digits at the smallest order kept, 10^-400, divided by 5^1201 (2 789 bits) with
+// either side shifted by up to 64 bits more, and the exact decimal of the smallest double,
+// 5^1074 (2 494 bits).
 class BigNumber {
   public:
     explicit BigNumber(std::uint64_t value = 0) {
