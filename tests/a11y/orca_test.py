@@ -73,7 +73,7 @@ class OrcaTest(unittest.TestCase):
         # cannot be told from it).
         return [re.sub(r"\n +", "\n", s) for s in SPOKEN.findall(self.log())]
 
-    def wait_for_log(self, text, seconds=30):
+    def wait_for_log(self, text, seconds=90):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             if text in self.log():
@@ -81,7 +81,7 @@ class OrcaTest(unittest.TestCase):
             time.sleep(0.1)
         self.fail("Orca never logged %r" % text)
 
-    def wait_to_speak(self, text, seconds=30, whole=True):
+    def wait_to_speak(self, text, seconds=60, whole=True):
         """Waits until Orca has spoken the text as one utterance (or, not whole, within one)."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:

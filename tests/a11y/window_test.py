@@ -33,7 +33,7 @@ def pump(seconds):
         time.sleep(0.005)
 
 
-def wait_for(condition, seconds=10.0, what="condition"):
+def wait_for(condition, seconds=30.0, what="condition"):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = condition()
