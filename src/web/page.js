@@ -12,8 +12,7 @@
  * Restart (what Avslutt leaves).
  *
  * Query parameters: seed=N plays with the built-in generator fixed at seed N, exactly as
- * selvarn-replay --seed N; log=literal re-sets the log's whole text for every line instead of
- * adding to it (the plain way, for comparison in the benchmarks).
+ * selvarn-replay --seed N.
  *
  * Hook for tests and benchmarks, window.selvarn:
  *   ready          a promise, resolved once the greeting is painted
@@ -51,7 +50,6 @@
     const Live = byId('Live');
 
     const params = new URLSearchParams(location.search);
-    const literal = params.get('log') === 'literal';
 
     const hook = {
         ready: null,
@@ -90,20 +88,13 @@
                 this.cutFront(this.text.length - Keep);
             }
             this.text += '\r\n' + line;
-            if (literal) {
-                Text1.textContent = this.text;  // the plain way: the whole text every time
-                this.scrollToEnd();
-            } else {
-                Text1.appendChild(lineBlock('\r\n', line));
-            }
+            Text1.appendChild(lineBlock('\r\n', line));
             this.changed = true;
         },
         echo(entry) {
             this.text += ' ' + entry;
-            if (!literal) {
-                const last = Text1.lastChild ?? Text1.appendChild(lineBlock('', ''));
-                last.lastChild.appendData(' ' + entry);
-            }
+            const last = Text1.lastChild ?? Text1.appendChild(lineBlock('', ''));
+            last.lastChild.appendData(' ' + entry);
             this.changed = true;
         },
         clear() {
@@ -113,7 +104,7 @@
         },
         cutFront(count) {
             this.text = this.text.slice(count);
-            for (let left = count; left > 0 && !literal;) {
+            for (let left = count; left > 0;) {
                 const block = Text1.firstChild;
                 const lineBreak = block.firstChild.firstChild;
                 const body = block.lastChild;
@@ -132,11 +123,7 @@
             if (!this.changed) {
                 return;
             }
-            if (literal) {
-                Text1.textContent = this.text;
-            } else {
-                Text1.firstChild?.classList.add('top');
-            }
+            Text1.firstChild?.classList.add('top');
             this.changed = false;
             this.scrollToEnd();
         },
