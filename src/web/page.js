@@ -17,7 +17,7 @@
  * Hook for tests and benchmarks, window.selvarn:
  *   ready          a promise, resolved once the greeting is painted
  *   idle()         a promise, resolved when no entry or command is handled or played back and
- *                  no typed key waits
+ *                  no typed key waits, and the log's view has gone to its end
  *   busy           true while an entry or a command is handled or played back
  *   entries        the number of entries handed to the rules from the input line so far
  *   beeps          the number of beeps sounded so far
@@ -27,7 +27,7 @@
  *   firstPaintMs   milliseconds from the start of the page's navigation to the greeting painted
  *   lastTurnMs     milliseconds from the last Enter handled at once to the animation frame after
  *                  its lines were shown
- *   lastHandleMs   the same Enter to its lines shown and laid out (before that frame)
+ *   lastHandleMs   the same Enter to its lines shown (before that frame lays them out)
  */
 'use strict';
 
@@ -62,7 +62,8 @@
         lastHandleMs: null,
         logText: () => log.text,
         pauseMs: () => game.pauseMs(),
-        idle: () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve)) : Promise.resolve()),
+        idle: () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve))
+            : log.scrolled ?? Promise.resolve()),
     };
     window.selvarn = hook;
     const idleWaiters = [];
@@ -82,6 +83,7 @@
         text: '',
         changed: false,
         atEnd: true,
+        scrolled: null,
 
         printLine(line) {
             if (this.text.length > Keep) {
@@ -127,9 +129,16 @@
             this.changed = false;
             this.scrollToEnd();
         },
+        // The view goes to the end in the next animation frame, before it is drawn: that frame
+        // lays the log out anyway, so the new lines are laid out once, not also here.
         scrollToEnd() {
-            Text1.scrollTop = Text1.scrollHeight;
             this.atEnd = true;
+            this.scrolled ??= new Promise((resolve) => requestAnimationFrame(() => {
+                this.scrolled = null;
+                Text1.scrollTop = Text1.scrollHeight;
+                this.atEnd = true;
+                resolve();
+            }));
         },
     };
 
@@ -274,7 +283,7 @@
             }
             hook.busy = false;
             for (const resolve of idleWaiters.splice(0)) {
-                resolve();
+                resolve(log.scrolled ?? undefined);
             }
         })();
     }
@@ -295,7 +304,7 @@
                 hook.lastTurnMs = performance.now() - enteredAt;
             });
         }
-        if (!overlayOpen()) {
+        if (document.activeElement !== Text2 && !overlayOpen()) {
             Text2.focus();
         }
     }
