@@ -8,13 +8,13 @@ Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS i
 """
 import os
 import re
-import shutil
 import subprocess
-import sys
 import threading
 import time
 import tty
 import unittest
+
+import launch
 
 GAME = None
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{", re.S)
@@ -124,9 +124,5 @@ class OrcaTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    GAME = os.path.abspath(sys.argv.pop(1))
-    for tool in ("orca", "xdotool"):
-        if shutil.which(tool) is None:
-            print("orca_test: %s is not installed" % tool)
-            sys.exit(1 if os.environ.get("SELVARN_REQUIRE_TOOLS") else 77)
+    GAME = launch.game_with_tools("orca_test", ("orca", "xdotool"))
     unittest.main(verbosity=2)

@@ -4,10 +4,7 @@ display, its accessibility over the real AT-SPI bus, keys and the clipboard from
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 window_test.py GAME
 Exits 77 when xdotool or xclip is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
-import os
-import shutil
 import subprocess
-import sys
 import time
 import unittest
 import warnings
@@ -16,6 +13,8 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+import launch  # noqa: E402
 
 GAME = None
 # The interface getters this code uses are the ones Debian 12's Atspi has; newer ones warn.
@@ -318,9 +317,5 @@ class WindowTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    GAME = os.path.abspath(sys.argv.pop(1))
-    for tool in ("xdotool", "xclip"):
-        if shutil.which(tool) is None:
-            print("window_test: %s is not installed" % tool)
-            sys.exit(1 if os.environ.get("SELVARN_REQUIRE_TOOLS") else 77)
+    GAME = launch.game_with_tools("window_test", ("xdotool", "xclip"))
     unittest.main(verbosity=2)
