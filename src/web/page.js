@@ -17,7 +17,8 @@
  * Hook for tests and benchmarks, window.selvarn:
  *   ready          a promise, resolved once the greeting is painted
  *   idle()         a promise, resolved when no entry or command is handled or played back and
- *                  no typed key waits, and the log's view has gone to its end
+ *                  no typed key waits, the log's view has gone to its end and the live region
+ *                  holds the lines shown
  *   busy           true while an entry or a command is handled or played back
  *   entries        the number of entries handed to the rules from the input line so far
  *   beeps          the number of beeps sounded so far
@@ -63,7 +64,7 @@
         logText: () => log.text,
         pauseMs: () => game.pauseMs(),
         idle: () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve))
-            : log.scrolled ?? Promise.resolve()),
+            : shown()),
     };
     window.selvarn = hook;
     const idleWaiters = [];
@@ -78,7 +79,10 @@
     // break that begins it and the line's text. A block's own edge shows its break, so the
     // break's characters are shown only in the top block, where they stand for what the cut
     // left of the first break (an empty first line, or none). The element's text is the log's
-    // text, and a new line lays out only its own block.
+    // text. The blocks go in groups of GroupLines, each group laid out on its own, so that a new
+    // line lays out its own block and its group, the cut the first group, and the rest of the
+    // log is only moved.
+    const GroupLines = 32;
     const log = {
         text: '',
         changed: false,
@@ -90,12 +94,13 @@
                 this.cutFront(this.text.length - Keep);
             }
             this.text += '\r\n' + line;
-            Text1.appendChild(lineBlock('\r\n', line));
+            this.lastGroup(GroupLines).appendChild(lineBlock('\r\n', line));
             this.changed = true;
         },
         echo(entry) {
             this.text += ' ' + entry;
-            const last = Text1.lastChild ?? Text1.appendChild(lineBlock('', ''));
+            const last = Text1.lastChild?.lastChild ??
+                this.lastGroup(1).appendChild(lineBlock('', ''));
             last.lastChild.appendData(' ' + entry);
             this.changed = true;
         },
@@ -104,15 +109,29 @@
             Text1.replaceChildren();
             this.changed = true;
         },
+        // The last group, or a new one if it has full lines already.
+        lastGroup(full) {
+            const last = Text1.lastChild;
+            if (last !== null && last.childElementCount < full) {
+                return last;
+            }
+            const group = document.createElement('div');
+            group.className = 'group';
+            return Text1.appendChild(group);
+        },
         cutFront(count) {
             this.text = this.text.slice(count);
             for (let left = count; left > 0;) {
-                const block = Text1.firstChild;
+                const group = Text1.firstChild;
+                const block = group.firstChild;
                 const lineBreak = block.firstChild.firstChild;
                 const body = block.lastChild;
                 if (lineBreak.length + body.length <= left) {
                     left -= lineBreak.length + body.length;
                     block.remove();
+                    if (group.firstChild === null) {
+                        group.remove();
+                    }
                 } else {
                     const fromBreak = Math.min(left, lineBreak.length);
                     lineBreak.deleteData(0, fromBreak);
@@ -125,7 +144,7 @@
             if (!this.changed) {
                 return;
             }
-            Text1.firstChild?.classList.add('top');
+            Text1.firstChild?.firstChild.classList.add('top');
             this.changed = false;
             this.scrollToEnd();
         },
@@ -164,14 +183,24 @@
 
     // --- What a screen reader is told: each entry's new lines, nothing else ---
 
+    // The region gains the lines shown once they are painted: the screen reader hears them a
+    // moment later, and the log's new lines are not kept waiting for the region's own layout.
     const live = {
         entry: null,
         lines: [],
+        shown: [],
+        added: null,
         begin() {
+            this.add();
             this.entry?.remove();
             this.entry = document.createElement('div');
             Live.appendChild(this.entry);
             this.lines = [];
+        },
+        end() {
+            this.begin();
+            this.entry = null;
+            Live.replaceChildren();
         },
         line(text) {
             this.lines.push(text);
@@ -180,16 +209,34 @@
             if (this.lines.length === 0) {
                 return;
             }
+            this.shown.push(...this.lines);
+            this.lines = [];
+            this.added ??= new Promise((resolve) => requestAnimationFrame(() => {
+                setTimeout(() => {
+                    this.add();
+                    resolve();
+                });
+            }));
+        },
+        // What was shown and is not in the region yet goes in now.
+        add() {
+            this.added = null;
+            if (this.shown.length === 0) {
+                return;
+            }
             const part = document.createDocumentFragment();
-            for (const text of this.lines) {
+            for (const text of this.shown) {
                 const line = document.createElement('div');
                 line.textContent = text;
                 part.appendChild(line);
             }
             this.entry.appendChild(part);
-            this.lines = [];
+            this.shown = [];
         },
     };
+
+    // Resolves once the log's view is at its end and the live region holds what was shown.
+    const shown = () => Promise.all([log.scrolled, live.added]);
 
     // --- Sound ---
 
@@ -283,7 +330,7 @@
             }
             hook.busy = false;
             for (const resolve of idleWaiters.splice(0)) {
-                resolve(log.scrolled ?? undefined);
+                resolve(shown());
             }
         })();
     }
@@ -705,7 +752,7 @@
         waiting.length = 0;
         game.delete();
         game = null;
-        Live.replaceChildren();
+        live.end();
         byId('Form1').hidden = true;
         byId('Closed').hidden = false;
         byId('ClosedTitle').focus();

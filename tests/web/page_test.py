@@ -499,7 +499,7 @@ class WebPageTest(unittest.TestCase):
                 rows = browser.run("""
                     const lineHeight = parseFloat(getComputedStyle(
                         document.getElementById('Text1')).lineHeight);
-                    return [...document.getElementById('Text1').children].map((row) => [
+                    return [...document.querySelectorAll('#Text1 > .group > div')].map((row) => [
                         row.textContent,
                         getComputedStyle(row.firstChild).display,
                         row.getBoundingClientRect().height >= lineHeight - 0.5]);""")
@@ -519,7 +519,7 @@ class WebPageTest(unittest.TestCase):
                 # changes and the lines wrap anew.
                 top_line = ("const t = document.getElementById('Text1');"
                             "const top = t.getBoundingClientRect().top + 4;"
-                            "return [...t.children].findIndex("
+                            "return [...t.querySelectorAll('.group > div')].findIndex("
                             "(line) => line.getBoundingClientRect().bottom > top);")
                 browser.run("document.getElementById('Text1').scrollTop = 60")
                 time.sleep(0.1)
