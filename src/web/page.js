@@ -75,13 +75,12 @@
 
     // --- The log ---
 
-    // The exact text, and the element showing it: one block per line, each holding the line
-    // break that begins it and the line's text. A block's own edge shows its break, so the
-    // break's characters are shown only in the top block, where they stand for what the cut
-    // left of the first break (an empty first line, or none). The element's text is the log's
-    // text. The blocks go in groups of GroupLines, each group laid out on its own, so that a new
-    // line lays out its own block and its group, the cut the first group, and the rest of the
-    // log is only moved.
+    // The exact text, and the element showing it: one block per line, each holding the line's
+    // text and the line break that ends it (the one that begins the next line). A line break at
+    // the end of a block shows nothing more, so every block is one row of the log. The element's
+    // text is the log's text. The blocks go in groups of GroupLines, each group laid out on its
+    // own, so that a new line lays out its own block and its group, the cut the first group, and
+    // the rest of the log is only moved.
     const GroupLines = 32;
     const log = {
         text: '',
@@ -94,14 +93,13 @@
                 this.cutFront(this.text.length - Keep);
             }
             this.text += '\r\n' + line;
-            this.lastGroup(GroupLines).appendChild(lineBlock('\r\n', line));
+            this.lastLine().appendData('\r\n');
+            this.newLine(line);
             this.changed = true;
         },
         echo(entry) {
             this.text += ' ' + entry;
-            const last = Text1.lastChild?.lastChild ??
-                this.lastGroup(1).appendChild(lineBlock('', ''));
-            last.lastChild.appendData(' ' + entry);
+            this.lastLine().appendData(' ' + entry);
             this.changed = true;
         },
         clear() {
@@ -109,33 +107,33 @@
             Text1.replaceChildren();
             this.changed = true;
         },
-        // The last group, or a new one if it has full lines already.
-        lastGroup(full) {
-            const last = Text1.lastChild;
-            if (last !== null && last.childElementCount < full) {
-                return last;
+        // The text of the log's last line (an empty first line if the log is empty).
+        lastLine() {
+            return Text1.lastChild?.lastChild.firstChild ?? this.newLine('');
+        },
+        newLine(text) {
+            let group = Text1.lastChild;
+            if (group === null || group.childElementCount >= GroupLines) {
+                group = Text1.appendChild(document.createElement('div'));
+                group.className = 'group';
             }
-            const group = document.createElement('div');
-            group.className = 'group';
-            return Text1.appendChild(group);
+            const block = group.appendChild(document.createElement('div'));
+            return block.appendChild(document.createTextNode(text));
         },
         cutFront(count) {
             this.text = this.text.slice(count);
             for (let left = count; left > 0;) {
                 const group = Text1.firstChild;
                 const block = group.firstChild;
-                const lineBreak = block.firstChild.firstChild;
-                const body = block.lastChild;
-                if (lineBreak.length + body.length <= left) {
-                    left -= lineBreak.length + body.length;
+                const text = block.firstChild;
+                if (text.length <= left) {
+                    left -= text.length;
                     block.remove();
                     if (group.firstChild === null) {
                         group.remove();
                     }
                 } else {
-                    const fromBreak = Math.min(left, lineBreak.length);
-                    lineBreak.deleteData(0, fromBreak);
-                    body.deleteData(0, left - fromBreak);
+                    text.deleteData(0, left);
                     left = 0;
                 }
             }
@@ -144,7 +142,6 @@
             if (!this.changed) {
                 return;
             }
-            Text1.firstChild?.firstChild.classList.add('top');
             this.changed = false;
             this.scrollToEnd();
         },
@@ -160,15 +157,6 @@
             }));
         },
     };
-
-    function lineBlock(lineBreak, text) {
-        const block = document.createElement('div');
-        const shownBreak = document.createElement('span');
-        shownBreak.className = 'break';
-        shownBreak.appendChild(document.createTextNode(lineBreak));
-        block.append(shownBreak, document.createTextNode(text));
-        return block;
-    }
 
     // The view keeps following the log's end when the log changes size, unless the player has
     // scrolled up.

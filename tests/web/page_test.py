@@ -494,21 +494,24 @@ class WebPageTest(unittest.TestCase):
                 self.assertAlmostEqual(text2[1], text1[3] - 1, delta=1)
                 self.assertEqual(browser.computed("Text1", "font-family").split(",")[0],
                                  '"Courier New"')
-                # Every line of the log shows as a row of its own, empty lines too; only the top
-                # row shows its line break (an empty first line, as the log begins with one).
+                # Every line of the log shows as a row of its own, empty lines too: each row
+                # holds its line and the break that ends it, the last row no break, and a break
+                # adds no row (a short line is one line high).
                 rows = browser.run("""
                     const lineHeight = parseFloat(getComputedStyle(
                         document.getElementById('Text1')).lineHeight);
                     return [...document.querySelectorAll('#Text1 > .group > div')].map((row) => [
                         row.textContent,
-                        getComputedStyle(row.firstChild).display,
-                        row.getBoundingClientRect().height >= lineHeight - 0.5]);""")
+                        row.getBoundingClientRect().height / lineHeight]);""")
                 log = browser.log()
-                self.assertEqual("".join(text for text, _, _ in rows), log)
-                self.assertEqual([display for _, display, _ in rows],
-                                 ["inline"] + ["none"] * (len(rows) - 1))
-                self.assertTrue(all(high for _, _, high in rows))
-                self.assertEqual(len(rows), log.count("\r\n") + (not log.startswith("\r\n")))
+                self.assertEqual("".join(text for text, _ in rows), log)
+                self.assertGreater(sum(text == "\r\n" for text, _ in rows), 0)
+                self.assertEqual(len(rows), log.count("\n") + 1)
+                self.assertTrue(all(text.endswith("\n") and "\n" not in text[:-1]
+                                    for text, _ in rows[:-1]))
+                self.assertNotIn("\n", rows[-1][0])
+                self.assertTrue(all(lines > 0.97 for _, lines in rows))
+                self.assertTrue(all(lines < 1.03 for text, lines in rows if len(text) <= 30))
                 at_end = ("const t = document.getElementById('Text1');"
                           "return t.scrollHeight - t.scrollTop - t.clientHeight;")
                 self.assertLessEqual(browser.run(at_end), 2)
