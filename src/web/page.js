@@ -186,7 +186,8 @@
             this.lines = [];
         },
         end() {
-            this.begin();
+            this.lines = [];
+            this.shown = [];
             this.entry = null;
             Live.replaceChildren();
         },
