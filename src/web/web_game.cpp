@@ -1,7 +1,7 @@
-// The game behind the web page: one Game whose console records what the rules do during one
-// entry, in call order, for the page to play back on its own timeline; the built-in random
-// generator seeded from the browser's crypto values; the status panel's lines and the colour
-// index of the colour dialog.
+// The game behind the web page: the session every front end runs, its calls handed to the page
+// to play back on its own timeline, with the built-in random generator seeded from the browser's
+// crypto values; the status panel's lines, the palette and the line-break rule of the input
+// line.
 #include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/val.h>
@@ -13,11 +13,9 @@
 #include <string_view>
 
 #include "console.h"
-#include "game.h"
-#include "numbers.h"
-#include "replay.h"
+#include "session.h"
 #include "split_mix_random.h"
-#include "status.h"
+#include "text.h"
 
 // 32 random bits from the browser: its crypto source, or the clocks where that is missing.
 // clang-format off
@@ -50,100 +48,72 @@ class BrowserRandom final : public RandomSource {
     std::optional<SplitMixRandom> generator_;
 };
 
-// Records every call of one entry as a flat list for the page: kind, argument, kind, argument...
+// An entry's calls as one flat list for the page, four items a call: the kind, its argument, the
+// characters (UTF-16 code units) it cut from the log's front and the text it appended to the log.
 // Kinds are those of the replay's trace: P line, E echo, C clear, B beep, S pause ms, M Map
-// button (1 or 0).
-class RecordingConsole final : public Console {
-  public:
-    void printLine(std::string_view text) override { record("P", val(std::string(text))); }
-    void echo(std::string_view text) override { record("E", val(std::string(text))); }
-    void clearLog() override { record("C", val(0)); }
-    void beep() override { record("B", val(0)); }
-    void pause(int ms) override { record("S", val(ms)); }
-    void setMapButtonEnabled(bool enabled) override { record("M", val(enabled ? 1 : 0)); }
-
-    // The calls recorded since the last take, and a fresh list for the next entry.
-    val take() {
-        val calls = calls_;
-        calls_ = val::array();
-        return calls;
+// button (1 or 0); the argument is the text of P and E, the number of S and M, else 0.
+val Flat(const std::vector<ConsoleCall>& calls) {
+    val flat = val::array();
+    for (const ConsoleCall& call : calls) {
+        const bool text =
+            call.kind == ConsoleCall::Kind::Line || call.kind == ConsoleCall::Kind::Echo;
+        flat.call<void>("push", val(std::string(1, static_cast<char>(call.kind))),
+                        text ? val(call.text) : val(call.value), val(call.edit.cut),
+                        val(call.edit.append));
     }
-
-  private:
-    void record(const std::string& kind, val argument) {
-        calls_.call<void>("push", val(kind), argument);
-    }
-
-    val calls_ = val::array();
-};
+    return flat;
+}
 
 // The one game of the page.
 class WebGame {
   public:
     // seed: the page's seed parameter, empty for none; a usable one fixes the sequence exactly as
     // selvarn-replay --seed does, anything else leaves the browser-seeded generator.
-    WebGame(const std::string& seed, const std::string& decimalSeparator) {
-        if (const std::optional<std::uint64_t> fixed = replay::ParseSeed(seed)) {
-            random_ = std::make_unique<SplitMixRandom>(*fixed);
-            seeded_ = true;
-        } else {
-            random_ = std::make_unique<BrowserRandom>();
-        }
-        game_ = std::make_unique<Game>(console_, *random_);
-        game_->DecimalSeparator = decimalSeparator;
+    WebGame(const std::string& seed, const std::string& decimalSeparator)
+        : session_(MakeRandom(seed)) {
+        session_.setDecimalSeparator(decimalSeparator);
     }
 
     bool seeded() const { return seeded_; }
 
-    // The window's load event: the switchable pause on, then the greeting.
-    val start() {
-        game_->PauseMs = SwitchedPauseMs;
-        game_->Game_Start();
-        return console_.take();
-    }
+    val start() { return Flat(session_.start()); }
+    val enter(const std::string& text) { return Flat(session_.enter(text)); }
+    val newGame() { return Flat(session_.newGame()); }
 
-    // Enter in the input line while the log shows.
-    val enter(const std::string& text) {
-        game_->OK(text, true);
-        return console_.take();
-    }
-
-    // The menu item Ny, once the page shows the log again.
-    val newGame() {
-        game_->NewGame();
-        return console_.take();
-    }
-
-    // The pause switch's check mark.
-    void setPauses(bool on) { game_->PauseMs = on ? SwitchedPauseMs : std::int16_t{0}; }
-    int pauseMs() const { return game_->PauseMs; }
+    void setPauses(bool on) { session_.setPauses(on); }
+    int pauseMs() const { return session_.game().PauseMs; }
 
     // The status panel's lines for the current player, in order.
     val statusLines() const {
         val lines = val::array();
-        for (const std::string& line : StatusLines(*game_)) {
+        for (const std::string& line : session_.statusLines()) {
             lines.call<void>("push", val(line));
         }
         return lines;
     }
 
   private:
-    static constexpr std::int16_t SwitchedPauseMs = 500;
+    std::unique_ptr<RandomSource> MakeRandom(const std::string& seed) {
+        if (const std::optional<std::uint64_t> fixed = ParseSeed(seed)) {
+            seeded_ = true;
+            return Session::SeededRandom(*fixed);
+        }
+        return std::make_unique<BrowserRandom>();
+    }
 
-    RecordingConsole console_;
-    std::unique_ptr<RandomSource> random_;
-    std::unique_ptr<Game> game_;
     bool seeded_ = false;
+    Session session_;
 };
 
-// The colour dialog's entry as a palette index 0..15, or -1 for the error box: its numeric value
-// rounded to a 16-bit whole number, halves to even.
-int ColourIndex(const std::string& entry) {
-    const std::optional<std::int16_t> index = RoundToInt16(NumericValue(entry));
-    if (!index || *index < 0 || *index > 15) {
-        return -1;
-    }
-    return *index;
+// The colour dialog's entry as a palette index 0..15, or -1 for the error box.
+int WebColourIndex(const std::string& entry) {
+    return ColourIndex(entry).value_or(-1);
+}
+
+// Where the first line break of a text stands, in UTF-16 code units, or -1 when it has none.
+int WebFirstLineBreak(const std::string& text) {
+    const std::size_t at = FirstLineBreak(Utf16(text));
+    return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
 }
 
 }  // namespace
@@ -160,5 +130,7 @@ EMSCRIPTEN_BINDINGS(selvarn_web) {
         .function("setPauses", &WebGame::setPauses)
         .function("pauseMs", &WebGame::pauseMs)
         .function("statusLines", &WebGame::statusLines);
-    emscripten::function("colourIndex", &selvarn::ColourIndex);
+    emscripten::function("colourIndex", &selvarn::WebColourIndex);
+    emscripten::function("firstLineBreak", &selvarn::WebFirstLineBreak);
+    emscripten::function("colourHex", &selvarn::ColourHex);
 }

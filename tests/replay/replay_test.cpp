@@ -1,6 +1,7 @@
 // The headless runner: how it splits entries, reads random files, writes the log stream and the
 // trace, and stops when the random values run out.
 #include "replay.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 

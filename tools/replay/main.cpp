@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "replay.h"
+#include "session.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
             options.dump = true;
             continue;
         }
+        if (arg == "--log") {
+            options.log = true;
+            continue;
+        }
+        if (arg == "--status") {
+            options.status = true;
+            continue;
+        }
         if (arg != "--random" && arg != "--seed" && arg != "--decimal-separator") {
             return "unknown argument " + std::string(arg);
         }
@@ -55,7 +64,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
             options.randomFile = std::string(value);
             continue;
         }
-        options.seed = selvarn::replay::ParseSeed(value);
+        options.seed = selvarn::ParseSeed(value);
         if (!options.seed) {
             return std::string("--seed needs a whole number from 0 to 18446744073709551615");
         }

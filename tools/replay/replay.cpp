@@ -5,81 +5,45 @@
 #include <cmath>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "console.h"
 #include "game.h"
 #include "numbers.h"
-#include "split_mix_random.h"
+#include "recording_console.h"
+#include "session.h"
+#include "text.h"
 
 namespace selvarn::replay {
 namespace {
 
 // The values of a random file in turn. Once they run out it says so and gives 0, a value the
-// rules can take, so the entry in hand plays to its end; the console drops all it writes then.
+// rules can take, so the entry in hand plays to its end; the calls the session had recorded by
+// then are the last that are written.
 class FileRandom final : public RandomSource {
   public:
     explicit FileRandom(const std::vector<float>& values) : values_(values) {}
     float next() override {
         if (next_ >= values_.size()) {
-            exhausted_ = true;
+            if (!exhaustedAt_ && session_ != nullptr) {
+                exhaustedAt_ = session_->recorded();
+            }
             return 0;
         }
         return values_[next_++];
     }
     void reseed() override {}  // the file is the sequence
-    bool exhausted() const { return exhausted_; }
+    void watch(const Session& session) { session_ = &session; }
+    // The number of the entry's calls recorded before the first draw that found nothing.
+    const std::optional<std::size_t>& exhaustedAt() const { return exhaustedAt_; }
 
   private:
     const std::vector<float>& values_;
     std::size_t next_ = 0;
-    bool exhausted_ = false;
-};
-
-// Passes every call on until the random values have run out, and none after: the output ends
-// where the first draw found nothing.
-class UntilExhausted final : public Console {
-  public:
-    UntilExhausted(Console& console, const FileRandom* random)
-        : console_(console), random_(random) {}
-    void printLine(std::string_view text) override {
-        if (open()) {
-            console_.printLine(text);
-        }
-    }
-    void echo(std::string_view text) override {
-        if (open()) {
-            console_.echo(text);
-        }
-    }
-    void clearLog() override {
-        if (open()) {
-            console_.clearLog();
-        }
-    }
-    void beep() override {
-        if (open()) {
-            console_.beep();
-        }
-    }
-    void pause(int ms) override {
-        if (open()) {
-            console_.pause(ms);
-        }
-    }
-    void setMapButtonEnabled(bool enabled) override {
-        if (open()) {
-            console_.setMapButtonEnabled(enabled);
-        }
-    }
-    bool exhausted() const { return !open(); }
-
-  private:
-    bool open() const { return random_ == nullptr || !random_->exhausted(); }
-
-    Console& console_;
-    const FileRandom* random_;
+    const Session* session_ = nullptr;
+    std::optional<std::size_t> exhaustedAt_;
 };
 
 // One value of a random file: an optional "-", digits with an optional point, and an optional
@@ -132,46 +96,104 @@ std::optional<double> DecimalValue(std::string_view text) {
     return negative ? -magnitude : magnitude;
 }
 
-// The log as a stream: each line begins with LF, echoes join the last line, a clear is a form
-// feed on a line of its own.
-class StreamConsole final : public Console {
+// Writes the calls of each entry: the log as a stream (each line begins with LF, echoes join the
+// last line, a clear is a form feed on a line of its own) or one trace line per call; then, after
+// each entry, the records asked for: the log's whole text as one JSON string, the status panel's
+// lines as one JSON array.
+class Writer {
   public:
-    explicit StreamConsole(std::ostream& out) : out_(out) {}
-    void printLine(std::string_view text) override {
-        out_ << '\n' << text;
-        wrote_ = true;
+    Writer(const Options& options, std::ostream& out) : options_(options), out_(out) {}
+
+    void calls(const std::vector<ConsoleCall>& calls, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (options_.trace) {
+                out_ << TraceLine(calls[i]) << '\n';
+            } else if (!records()) {
+                stream(calls[i]);
+            }
+        }
     }
-    void echo(std::string_view text) override {
-        out_ << ' ' << text;
-        wrote_ = true;
+
+    void records(const Session& session) {
+        if (options_.log) {
+            WriteJson(session.log().text(), out_);
+            out_ << '\n';
+        }
+        if (options_.status) {
+            out_ << '[';
+            const std::vector<std::string> lines = session.statusLines();
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                out_ << (i == 0 ? "" : ",");
+                WriteJson(Utf16(lines[i]), out_);
+            }
+            out_ << "]\n";
+        }
     }
-    void clearLog() override {
-        out_ << "\n\f";
-        wrote_ = true;
-    }
-    void beep() override {}
-    void pause(int) override {}
-    void setMapButtonEnabled(bool) override {}
-    bool wrote() const { return wrote_; }
+
+    // Whether the stream has ended on a line of its own.
+    bool streamOpen() const { return wrote_; }
 
   private:
+    bool records() const { return options_.log || options_.status; }
+
+    void stream(const ConsoleCall& call) {
+        switch (call.kind) {
+            case ConsoleCall::Kind::Line:
+                out_ << '\n' << call.text;
+                wrote_ = true;
+                break;
+            case ConsoleCall::Kind::Echo:
+                out_ << ' ' << call.text;
+                wrote_ = true;
+                break;
+            case ConsoleCall::Kind::Clear:
+                out_ << "\n\f";
+                wrote_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // A JSON string: quotes, backslashes, control characters and lone surrogates escaped, every
+    // other character as UTF-8.
+    static void WriteJson(std::u16string_view text, std::ostream& out) {
+        static constexpr char Hex[] = "0123456789abcdef";
+        std::u16string plain;
+        const auto flush = [&plain, &out] {
+            out << Utf8(plain);
+            plain.clear();
+        };
+        out << '"';
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            const bool high = c >= 0xD800 && c <= 0xDBFF;
+            const bool paired =
+                high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            if (paired) {
+                plain += c;
+                plain += text[++i];
+            } else if (c == u'"' || c == u'\\') {
+                flush();
+                out << '\\' << static_cast<char>(c);
+            } else if (c == u'\r' || c == u'\n') {
+                flush();
+                out << (c == u'\r' ? "\\r" : "\\n");
+            } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+                flush();
+                out << "\\u" << Hex[c >> 12] << Hex[c >> 8 & 0xF] << Hex[c >> 4 & 0xF]
+                    << Hex[c & 0xF];
+            } else {
+                plain += c;
+            }
+        }
+        flush();
+        out << '"';
+    }
+
+    const Options& options_;
     std::ostream& out_;
     bool wrote_ = false;
-};
-
-// One line per console call.
-class TraceConsole final : public Console {
-  public:
-    explicit TraceConsole(std::ostream& out) : out_(out) {}
-    void printLine(std::string_view text) override { out_ << "P " << text << '\n'; }
-    void echo(std::string_view text) override { out_ << "E " << text << '\n'; }
-    void clearLog() override { out_ << "C\n"; }
-    void beep() override { out_ << "B\n"; }
-    void pause(int ms) override { out_ << "S " << ms << '\n'; }
-    void setMapButtonEnabled(bool enabled) override { out_ << (enabled ? "M 1\n" : "M 0\n"); }
-
-  private:
-    std::ostream& out_;
 };
 
 void Dump(const Game& game, std::ostream& out) {
@@ -219,15 +241,6 @@ void Dump(const Game& game, std::ostream& out) {
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> ParseSeed(std::string_view text) {
-    std::uint64_t seed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return seed;
-}
 
 std::optional<std::vector<float>> ParseRandomValues(std::string_view text, std::string& error) {
     std::vector<float> values;
@@ -294,38 +307,45 @@ bool NextEntry(std::string_view input, std::size_t& start, std::string_view& ent
 template <typename NextEntryOf>
 int Play(const Options& options, const std::optional<std::vector<float>>& values,
          NextEntryOf nextEntry, std::ostream& out) {
-    std::optional<FileRandom> fileRandom;
-    std::optional<SplitMixRandom> builtIn;
-    RandomSource* random = nullptr;
+    std::unique_ptr<RandomSource> random;
+    FileRandom* file = nullptr;
     if (values) {
-        random = &fileRandom.emplace(*values);
+        auto fileRandom = std::make_unique<FileRandom>(*values);
+        file = fileRandom.get();
+        random = std::move(fileRandom);
     } else if (options.seed) {
-        random = &builtIn.emplace(*options.seed, true);
-    } else {
-        random = &builtIn.emplace();
+        random = Session::SeededRandom(*options.seed);
     }
-
-    StreamConsole stream(out);
-    TraceConsole trace(out);
-    UntilExhausted console(options.trace ? static_cast<Console&>(trace) : stream,
-                           fileRandom ? &*fileRandom : nullptr);
-
-    Game game(console, *random);
-    game.DecimalSeparator = options.decimalSeparator;
-    game.PauseMs = 500;
-    game.Game_Start();
+    Session session(std::move(random));
+    if (file != nullptr) {
+        file->watch(session);
+    }
+    session.setDecimalSeparator(options.decimalSeparator);
+    Writer writer(options, out);
+    // Writes what an entry did; false when the random values ran out in it.
+    const auto play = [&](const std::vector<ConsoleCall>& calls) {
+        if (file != nullptr && file->exhaustedAt()) {
+            writer.calls(calls, *file->exhaustedAt());
+            return false;
+        }
+        writer.calls(calls, calls.size());
+        writer.records(session);
+        return true;
+    };
+    if (!play(session.start())) {
+        return kExhausted;
+    }
     std::string_view entry;
     while (nextEntry(entry)) {
-        game.OK(entry, true);
-        if (console.exhausted()) {
+        if (!play(session.enter(entry))) {
             return kExhausted;
         }
     }
     if (options.dump) {
-        if (!options.trace && stream.wrote()) {
+        if (writer.streamOpen()) {
             out << '\n';
         }
-        Dump(game, out);
+        Dump(session.game(), out);
     }
     return 0;
 }

@@ -15,13 +15,14 @@ inline constexpr int kExhausted = 3;
 struct Options {
     bool trace = false;
     bool dump = false;
+    // After the greeting and after each entry: the log's whole text as a JSON string, and the
+    // status panel's lines as a JSON array, each on a line of its own.
+    bool log = false;
+    bool status = false;
     std::optional<std::string> randomFile;
     std::optional<std::uint64_t> seed;
     std::string decimalSeparator = ".";
 };
-
-// A whole number 0..2^64-1, or nothing.
-std::optional<std::uint64_t> ParseSeed(std::string_view text);
 
 // One value per line, each a decimal number in [0, 1), converted to single precision. Empty
 // lines are skipped. Nothing (with the reason in error) when the file cannot be read or a line
