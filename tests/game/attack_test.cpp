@@ -49,7 +49,7 @@ struct AttackTest : GameFixture {
 
 TEST_F(AttackTest, ChoiceEightAsksForConfirmationWithTheWeaponCost) {
     game.OK("8", true);
-    EXPECT_EQ(console.calls,
+    EXPECT_EQ(console.trace(),
               (std::vector<std::string>{"E 8",
                                         "P Dette vil også koste deg kr. 10 pr. jedi for våpen, "
                                         "dvs 50 kreditter. Vil du virkelig angrpe? (J eller N)"}));
@@ -71,7 +71,7 @@ TEST_F(AttackTest, OnlyJOrLowerCaseJConfirms) {
         std::vector<std::string> expected = {"E " + entry};
         const std::vector<std::string> list = TargetList();
         Append(expected, list);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(game.Phase, Phase::AttackTarget);
     }
     for (const std::string entry : {" J", "J ", "JA", "ja", "N", "", "1"}) {
@@ -82,7 +82,7 @@ TEST_F(AttackTest, OnlyJOrLowerCaseJConfirms) {
         std::vector<std::string> expected = {"E " + entry, "E "};
         const std::vector<std::string> menu = Menu("200");
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(game.Phase, Phase::Build);
         EXPECT_EQ(P(1).Credits, 200);
         EXPECT_EQ(P(1).Jedi, 5);
@@ -97,7 +97,7 @@ TEST_F(AttackTest, AnUnknownTargetIsRefusedAndTheListShownAgain) {
         std::vector<std::string> expected = {"E " + entry, kWarning, "B", "S 500", "E J"};
         const std::vector<std::string> list = TargetList();
         Append(expected, list);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(game.Phase, Phase::AttackTarget);
         EXPECT_EQ(P(1).Credits, 200);
         EXPECT_EQ(P(2).Credits, 200);
@@ -105,8 +105,8 @@ TEST_F(AttackTest, AnUnknownTargetIsRefusedAndTheListShownAgain) {
     game.PauseMs = 0;
     ToTarget();
     game.OK("9", true);
-    ASSERT_GE(console.calls.size(), 4U);
-    EXPECT_EQ(console.calls[3], "S 0");
+    ASSERT_GE(console.trace().size(), 4U);
+    EXPECT_EQ(console.trace()[3], "S 0");
 }
 
 TEST_F(AttackTest, AttackingYourOwnBaseIsMockedWithoutBeepOrPause) {
@@ -115,7 +115,7 @@ TEST_F(AttackTest, AttackingYourOwnBaseIsMockedWithoutBeepOrPause) {
     std::vector<std::string> expected = {"E 1", kReproach, "E J"};
     const std::vector<std::string> list = TargetList();
     Append(expected, list);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::AttackTarget);
     EXPECT_EQ(P(1).Credits, 200);
 }
@@ -136,7 +136,7 @@ TEST_F(AttackTest, EqualJediWinAndTheWholeSequenceRunsInOrder) {
                          "B",
                          "P (Press Enter)",
                      });
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::AfterAttack);
     EXPECT_EQ(P(1).Jedi, 1);
     EXPECT_EQ(P(1).Credits, 200 - 50 + 100.5);
@@ -153,7 +153,7 @@ TEST_F(AttackTest, EqualJediWinAndTheWholeSequenceRunsInOrder) {
     std::vector<std::string> back = {"E x", "E "};
     const std::vector<std::string> menu = Menu("250");  // 250.5 goes to the even 250
     Append(back, menu);
-    EXPECT_EQ(console.calls, back);
+    EXPECT_EQ(console.trace(), back);
     EXPECT_EQ(game.Phase, Phase::Build);
 }
 
@@ -191,7 +191,7 @@ TEST_F(AttackTest, ALostBattleCostsTheWeaponsAndAllJedi) {
                          "B",
                          "P (Trykk Enter)",
                      });
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::AfterAttack);
     EXPECT_EQ(P(1).Jedi, 0);
     EXPECT_EQ(P(1).Credits, 150);
@@ -203,7 +203,7 @@ TEST_F(AttackTest, ALostBattleCostsTheWeaponsAndAllJedi) {
 
     console.clear();
     game.OK("", true);
-    EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
+    EXPECT_EQ(console.trace().back(), "P Hva vil du gjøre? (0 for neste) ");
     EXPECT_TRUE(console.printed("Du har 150 kreditter"));
 }
 
@@ -242,7 +242,7 @@ TEST_F(AttackTest, TheBattlePausesAreFixedWhateverTheSwitch) {
     ToTarget();
     game.OK("3", true);
     std::vector<std::string> sounds;
-    for (const std::string& call : console.calls) {
+    for (const std::string& call : console.trace()) {
         if (call == "B" || call.rfind("S ", 0) == 0) {
             sounds.push_back(call);
         }
@@ -256,7 +256,7 @@ TEST_F(AttackTest, AnAttackFromTheLastPlayerListsTheOthers) {
     game.OK("8", true);
     console.clear();
     game.OK("j", true);
-    EXPECT_EQ(console.calls,
+    EXPECT_EQ(console.trace(),
               (std::vector<std::string>{"E j", "P ", "P ", "P 1 = Ola", "P 2 = Kari", "P ",
                                         "P Hvem vil du angripe? Skriv nummer"}));
 }

@@ -67,7 +67,7 @@ TEST_F(BankruptcyTest, TheNoticeNamesTheRankBeforeTheRestart) {
         "P ",
         "P (Trykk Enter for å forsette)",
     };
-    EXPECT_EQ(console.calls, expected);  // no beep, no pause
+    EXPECT_EQ(console.trace(), expected);  // no beep, no pause
     ExpectRestarted(P(2), 200, "  Kari Ødegård ");
     EXPECT_EQ(game.Phase, Phase::YearEnd);
     EXPECT_EQ(game.CurrentPlayer, 2);
@@ -98,7 +98,7 @@ TEST_F(BankruptcyTest, DebtReliefRestartsWithAHundredCreditsThenBeepsAndPauses) 
         "B",
         "S 2000",
     };
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     ExpectRestarted(P(3), 100, "Per");
     EXPECT_EQ(game.Phase, Phase::Build);
 }

@@ -41,7 +41,7 @@ struct BuildMenuTest : GameFixture {
 
 TEST_F(BuildMenuTest, TheMenuHasSevenRowsAtRankOne) {
     ShowMenu();
-    EXPECT_EQ(console.calls, BackAtMenu("200"));
+    EXPECT_EQ(console.trace(), BackAtMenu("200"));
     EXPECT_EQ(game.Phase, Phase::Build);
 }
 
@@ -65,7 +65,7 @@ TEST_F(BuildMenuTest, RowsEightAndNineOpenWithTheRank) {
         std::vector<std::string> expected = {"E "};
         const std::vector<std::string> menu = BuildMenuTrace(c.header, "3.193625", c.rows, "200");
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(BuildMenuTest, TheCreditsLineRoundsHalvesToEven) {
         P(1).Credits = c.credits;
         ShowMenu();
         EXPECT_TRUE(console.printed(c.line));
-        EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
+        EXPECT_EQ(console.trace().back(), "P Hva vil du gjøre? (0 for neste) ");
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(BuildMenuTest, BuildingsAreBoughtEvenIntoDebt) {
         const std::vector<std::string> menu =
             BackAtMenu(std::to_string(static_cast<int>(50 - c.cost)));
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(P(1).Credits, 50 - c.cost);
         EXPECT_EQ(game.Phase, Phase::Build);
     }
@@ -168,7 +168,7 @@ TEST_F(BuildMenuTest, AFullBuildingIsRefusedWithABeep) {
                                              "S 500"};
         const std::vector<std::string> menu = BackAtMenu("1000");
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(P(1).Credits, 1000);
         EXPECT_EQ(P(1).Restaurants, 4);
         EXPECT_EQ(P(1).StationModules, 5);
@@ -193,13 +193,13 @@ TEST_F(BuildMenuTest, TheLastOfEachBuildingCanStillBeBuilt) {
 TEST_F(BuildMenuTest, ThePauseFollowsTheSwitch) {
     game.PauseMs = 0;
     Choose("2");
-    ASSERT_GE(console.calls.size(), 3U);
-    EXPECT_EQ(console.calls[2], "S 0");
+    ASSERT_GE(console.trace().size(), 3U);
+    EXPECT_EQ(console.trace()[2], "S 0");
     P(1).Restaurants = 4;
     Choose("1");
-    ASSERT_GE(console.calls.size(), 4U);
-    EXPECT_EQ(console.calls[2], "B");
-    EXPECT_EQ(console.calls[3], "S 0");
+    ASSERT_GE(console.trace().size(), 4U);
+    EXPECT_EQ(console.trace()[2], "B");
+    EXPECT_EQ(console.trace()[3], "S 0");
 }
 
 TEST_F(BuildMenuTest, HiringJediWritesNothingAndDoesNotPause) {
@@ -207,7 +207,7 @@ TEST_F(BuildMenuTest, HiringJediWritesNothingAndDoesNotPause) {
     std::vector<std::string> expected = {"E 6"};
     const std::vector<std::string> menu = BackAtMenu("125");
     Append(expected, menu);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(P(1).Jedi, 10);
     EXPECT_EQ(P(1).Credits, 125);
 }
@@ -218,7 +218,7 @@ TEST_F(BuildMenuTest, TheTransportLineCountsTheShipBeingBought) {
         "E 7", "P Du har nå kjøp et transport-romskip, du har nå 2 stykk."};
     const std::vector<std::string> menu = BackAtMenu("-300");
     Append(expected, menu);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(P(1).Transports, 2);
     EXPECT_EQ(P(1).Credits, -300);
     P(1).Transports = 40000;
@@ -242,7 +242,7 @@ TEST_F(BuildMenuTest, ChoiceEightBelowRankTwoShowsTheMenuAgain) {
     std::vector<std::string> expected = {"E 8"};
     const std::vector<std::string> menu = BackAtMenu("200");
     Append(expected, menu);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::Build);
 }
 
@@ -265,10 +265,10 @@ TEST_F(EndOfTurnTest, ZeroChecksThePromotionAndStartsTheNextTurn) {
         ScriptPlainYearStart();
         Choose(entry);
         EXPECT_EQ(P(1).Rank, 2);
-        ASSERT_GE(console.calls.size(), 3U);
-        EXPECT_EQ(console.calls[0], "E " + entry);
-        EXPECT_EQ(console.calls[1], "E ");
-        EXPECT_EQ(console.calls[2], "M 1");
+        ASSERT_GE(console.trace().size(), 3U);
+        EXPECT_EQ(console.trace()[0], "E " + entry);
+        EXPECT_EQ(console.trace()[1], "E ");
+        EXPECT_EQ(console.trace()[2], "M 1");
         EXPECT_TRUE(console.printed("Prospectors Kari, spiller 2"));
         EXPECT_EQ(game.CurrentPlayer, 2);
         EXPECT_EQ(game.Phase, Phase::Trade);
@@ -287,8 +287,8 @@ TEST_F(EndOfTurnTest, OtherChoicesEndTheTurnWithoutThePromotionCheck) {
         EXPECT_EQ(P(1).Credits, 200);
         EXPECT_EQ(game.CurrentPlayer, 2);
         EXPECT_EQ(game.Phase, Phase::Trade);
-        ASSERT_GE(console.calls.size(), 2U);
-        EXPECT_EQ(console.calls[1], "E ");
+        ASSERT_GE(console.trace().size(), 2U);
+        EXPECT_EQ(console.trace()[1], "E ");
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F(BuildMenuTest, DebtReliefFollowsThePromptWhenCreditsFallBelowMinusThousan
         "S 2000",
     };
     Append(expected, relief);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(P(1).Credits, 100);
     EXPECT_EQ(P(1).DrillTowers, 3);
@@ -354,7 +354,7 @@ TEST_F(BuildMenuTest, ARefusedBuildingAlsoLeadsToTheDebtTest) {
     Choose("1");
     EXPECT_TRUE(console.printed("Det går ikke ann å kjøpe mer en 4 resturanger"));
     EXPECT_TRUE(console.printed("Du har -1500 kreditter"));
-    EXPECT_EQ(console.calls.back(), "S 2000");
+    EXPECT_EQ(console.trace().back(), "S 2000");
     EXPECT_EQ(P(1).Credits, 100);
     EXPECT_EQ(P(1).Restaurants, 0);
 }

@@ -38,7 +38,7 @@ TEST_F(NewGameTest, GameStartGreetsAndAsksForThePlayers) {
     game.Players.assign(4, Player{});
     game.Players[1].Name = "Ola";
     game.Game_Start();
-    EXPECT_EQ(console.calls, kGreeting);  // the log is not cleared by Game_Start itself
+    EXPECT_EQ(console.trace(), kGreeting);  // the log is not cleared by Game_Start itself
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.CurrentPlayer, 0);
     EXPECT_EQ(game.Phase, Phase::PlayerCount);
@@ -52,10 +52,10 @@ TEST_F(NewGameTest, TheEchoLandsRightAfterThePromptItAnswers) {
     game.Game_Start();
     console.clear();
     game.OK("3", true);
-    EXPECT_EQ(console.calls, (std::vector<std::string>{"E 3", "P Hva er ditt navn, spiller 1?"}));
+    EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 3", "P Hva er ditt navn, spiller 1?"}));
     console.clear();
     game.OK("", true);
-    EXPECT_EQ(console.calls, (std::vector<std::string>{"E ", "P Hva er dittt navn, spiller 2?"}));
+    EXPECT_EQ(console.trace(), (std::vector<std::string>{"E ", "P Hva er dittt navn, spiller 2?"}));
 }
 
 TEST_F(NewGameTest, PlayerCountsAreCorrectedSilently) {
@@ -73,7 +73,7 @@ TEST_F(NewGameTest, PlayerCountsAreCorrectedSilently) {
         game.Game_Start();
         console.clear();
         game.OK(c.entry, true);
-        EXPECT_EQ(console.calls,
+        EXPECT_EQ(console.trace(),
                   (std::vector<std::string>{"E " + c.entry, "P Hva er ditt navn, spiller 1?"}));
         EXPECT_EQ(game.PlayerCount, c.count);
         ASSERT_EQ(game.Players.size(), static_cast<std::size_t>(c.count) + 1);
@@ -92,7 +92,7 @@ TEST_F(NewGameTest, CountsOutsideSixteenBitsAreRefusedAndTheQuestionStands) {
         SCOPED_TRACE("entry " + entry);
         console.clear();
         game.OK(entry, true);
-        EXPECT_EQ(console.calls,
+        EXPECT_EQ(console.trace(),
                   (std::vector<std::string>{"E " + entry, "P Hvor mangen spillere? (2-6)"}));
         EXPECT_EQ(game.Phase, Phase::PlayerCount);
         EXPECT_EQ(game.PlayerCount, 3);
@@ -179,7 +179,7 @@ TEST_F(NewGameTest, TheLastNameIsFollowedByTheInstructions) {
         "P (Trykk Enter for å forsette)",
         "P ",
     };
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::YearStart);
     EXPECT_EQ(random.draws, 0);
 }
@@ -189,10 +189,10 @@ TEST_F(NewGameTest, AnyEntryAfterTheInstructionsStartsPlayerOnesFirstYear) {
     console.clear();
     ScriptPlainYearStart();
     game.OK("whatever", true);
-    ASSERT_GE(console.calls.size(), 5U);
-    EXPECT_EQ(console.calls[0], "E whatever");
-    EXPECT_EQ(console.calls[1], "M 1");
-    EXPECT_EQ(console.calls[4], "P Prospectors Ola, spiller 1");
+    ASSERT_GE(console.trace().size(), 5U);
+    EXPECT_EQ(console.trace()[0], "E whatever");
+    EXPECT_EQ(console.trace()[1], "M 1");
+    EXPECT_EQ(console.trace()[4], "P Prospectors Ola, spiller 1");
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.Phase, Phase::Trade);
@@ -225,8 +225,8 @@ TEST_F(NewGameTest, ATurnPassesThroughItsPhasesInOrder) {
         game.OK(step.entry, true);
         EXPECT_TRUE(random.values.empty());
         EXPECT_EQ(game.Phase, step.phase);
-        ASSERT_FALSE(console.calls.empty());
-        EXPECT_EQ(console.calls.back(), step.lastCall);
+        ASSERT_FALSE(console.trace().empty());
+        EXPECT_EQ(console.trace().back(), step.lastCall);
     }
     EXPECT_EQ(random.reseeds, 3);
     EXPECT_EQ(game.CurrentPlayer, 2);
@@ -243,7 +243,7 @@ TEST_F(NewGameTest, APhaseWithoutHandlerOnlyEchoes) {
         game.Phase = phase;
         console.clear();
         game.OK("3", true);
-        EXPECT_EQ(console.calls, (std::vector<std::string>{"E 3"}));
+        EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 3"}));
         EXPECT_EQ(game.Phase, phase);
         EXPECT_EQ(random.draws, 0);
     }
@@ -258,7 +258,7 @@ TEST_F(NewGameTest, EnterAfterAVictoryClearsTheLogAndStartsAgain) {
     game.OK("x", true);
     std::vector<std::string> expected = {"E x", "C", "M 0"};
     Append(expected, kGreeting);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::PlayerCount);
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(game.CurrentPlayer, 0);
@@ -273,7 +273,7 @@ TEST_F(NewGameTest, ANewGameInTheMiddleOfATurnStartsAgainWithPlayerOne) {
     game.NewGame();
     std::vector<std::string> expected = {"C", "M 0"};
     Append(expected, kGreeting);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::PlayerCount);
     game.OK("2", true);
     game.OK("Anne", true);

@@ -99,7 +99,7 @@ TEST_F(PromotionTest, ABaseMeetingSeveralStepsClimbsThemAllAtOnce) {
     Base(3, 400, 3, 5, 0);  // meets the steps from rank 3 to rank 6
     game.CheckPromotion();
     EXPECT_EQ(P(1).Rank, 7);
-    EXPECT_TRUE(console.calls.empty());
+    EXPECT_TRUE(console.trace().empty());
     EXPECT_EQ(game.Phase, Phase::YearStart);  // a promotion leaves the phase alone
 }
 
@@ -107,14 +107,14 @@ TEST_F(PromotionTest, ARankOutsideTheLadderIsNotPromoted) {
     Base(0, 5000, 4, 20, 50000);
     game.CheckPromotion();
     EXPECT_EQ(P(1).Rank, 0);
-    EXPECT_TRUE(console.calls.empty());
+    EXPECT_TRUE(console.trace().empty());
 }
 
 TEST_F(PromotionTest, FromRankOneToFourteenInOneCallAndAVictory) {
     Base(1, 1000, 4, 8, 10000);
     game.CheckPromotion();
     EXPECT_EQ(P(1).Rank, 14);
-    EXPECT_EQ(console.calls, (std::vector<std::string>{
+    EXPECT_EQ(console.trace(), (std::vector<std::string>{
                                  "P ",
                                  "P Gratulerer, Ola har fått over 10 000 kreditter",
                                  "P og er Ruler of the Universe!!!!. Han er dermed vinner!",
@@ -166,14 +166,14 @@ TEST_F(PromotionTest, AWinningTurnEndsTheGameAndEnterStartsANewOne) {
         "P ",
         "P (Press Enter to play again)",
     };
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::NewGame);
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(random.draws, 0);
 
     console.clear();
     game.OK("", true);
-    EXPECT_EQ(console.calls,
+    EXPECT_EQ(console.trace(),
               (std::vector<std::string>{"E ", "C", "M 0", "P Velkommen til Selvarn v.1.0", "P ",
                                         "P Hvor mangen spillere? (2-6)"}));
     EXPECT_EQ(game.Phase, Phase::PlayerCount);

@@ -1,5 +1,5 @@
-// Test doubles for the rules: a console that records every call, and a random source that
-// hands out scripted values and says when a test draws more than it scripted.
+// Test doubles for the rules: the game's recording console, and a random source that hands out
+// scripted values and says when a test draws more than it scripted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "console.h"
 #include "game.h"
+#include "recording_console.h"
 
 namespace selvarn {
 
@@ -26,39 +27,8 @@ inline void PrintTo(Phase phase, std::ostream* out) {
 
 namespace selvarn::testing {
 
-// One console call, written as in a replay trace: "P text", "E text", "C", "B", "S ms", "M 1".
-class RecordingConsole final : public Console {
-  public:
-    void printLine(std::string_view text) override { calls.push_back("P " + std::string(text)); }
-    void echo(std::string_view text) override { calls.push_back("E " + std::string(text)); }
-    void clearLog() override { calls.emplace_back("C"); }
-    void beep() override { calls.emplace_back("B"); }
-    void pause(int ms) override { calls.push_back("S " + std::to_string(ms)); }
-    void setMapButtonEnabled(bool enabled) override { calls.emplace_back(enabled ? "M 1" : "M 0"); }
-
-    // The printed lines alone, in order.
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        for (const std::string& call : calls) {
-            if (call.rfind("P ", 0) == 0) {
-                out.push_back(call.substr(2));
-            }
-        }
-        return out;
-    }
-    bool printed(std::string_view line) const {
-        for (const std::string& call : calls) {
-            if (call.size() == line.size() + 2 && call.rfind("P ", 0) == 0 &&
-                std::string_view(call).substr(2) == line) {
-                return true;
-            }
-        }
-        return false;
-    }
-    void clear() { calls.clear(); }
-
-    std::vector<std::string> calls;
-};
+// The largest single-precision value below 1: the top of the random source's range.
+inline constexpr float kAlmostOne = 0.99999994F;
 
 // Hands out the queued values in order; an unscripted draw fails the test and returns 0.
 class ScriptedRandom final : public RandomSource {
@@ -137,12 +107,9 @@ inline void Append(std::vector<std::string>& trace, const std::vector<std::strin
     trace.insert(trace.end(), more.begin(), more.end());
 }
 
-// The calls from index `from` on.
+// The calls from index `from` on, as trace lines.
 inline std::vector<std::string> CallsFrom(const RecordingConsole& console, std::size_t from) {
-    if (from >= console.calls.size()) {
-        return {};
-    }
-    return {console.calls.begin() + static_cast<std::ptrdiff_t>(from), console.calls.end()};
+    return console.trace(from);
 }
 
 // The build menu as it is printed, each line as a trace line "P text".

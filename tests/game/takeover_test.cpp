@@ -73,7 +73,7 @@ TEST_F(TakeoverTest, ChoiceNineListsTheOtherBases) {
     std::vector<std::string> expected = {"E 9"};
     const std::vector<std::string> list = TargetList();
     Append(expected, list);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
 }
 
@@ -82,7 +82,7 @@ TEST_F(TakeoverTest, InATwoPlayerGameTheListHasOneLine) {
     P(2).Rank = 8;
     AtBuildMenu(2);
     game.OK("9", true);
-    EXPECT_EQ(console.calls,
+    EXPECT_EQ(console.trace(),
               (std::vector<std::string>{"E 9", "P ", "P ", "P 1 = Ola",
                                         "P Hvem vil du angripe? Skriv inn nummeret!"}));
 }
@@ -117,7 +117,7 @@ TEST_F(TakeoverTest, WorkersWhoRefuseStayWhereTheyAre) {
     // 6000 - 5000 + 750 = 1750.
     const std::vector<std::string> menu = Menu("1750");
     Append(expected, menu);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(random.draws, 1);
     EXPECT_EQ(game.Phase, Phase::Build);
 
@@ -169,7 +169,7 @@ TEST_F(TakeoverTest, WorkersWhoAcceptMoveOver) {
         Append(expected, closing);
         const std::vector<std::string> menu = Menu("1200");
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(c.movers));
         EXPECT_EQ(P(2).Workers, c.victimWorkers - static_cast<double>(c.movers));
         EXPECT_EQ(random.draws, 2);
@@ -210,7 +210,7 @@ TEST_F(TakeoverTest, TooLittleMoneyIsRefusedAndTheMenuShownAgain) {
             "E " + entry, "P Beklager, du har ikke nok penger til dette", "B", "S 2000", "E "};
         const std::vector<std::string> menu = Menu("4000");
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(game.Phase, Phase::Build);
         EXPECT_EQ(P(1).Credits, 3999.9);
         EXPECT_EQ(P(2).Credits, 200);
@@ -243,7 +243,7 @@ TEST_F(TakeoverTest, AnUnknownTargetIsReproachedWithItsValue) {
         };
         const std::vector<std::string> list = TargetList();
         Append(expected, list);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
         EXPECT_EQ(P(1).Credits, 6000);
     }
@@ -263,7 +263,7 @@ TEST_F(TakeoverTest, TheBuyersOwnNumberIsRefused) {
     };
     const std::vector<std::string> list = TargetList();
     Append(expected, list);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
     EXPECT_EQ(P(1).Credits, 6000);
 }

@@ -52,7 +52,7 @@ TEST_F(TradingTest, MenuChoicesAskForTheAmount) {
         game.Phase = Phase::Trade;
         console.clear();
         game.OK(c.entry, true);
-        EXPECT_EQ(console.calls,
+        EXPECT_EQ(console.trace(),
                   (std::vector<std::string>{"E " + c.entry, std::string("P ") + c.question}));
         EXPECT_EQ(game.Phase, c.phase);
     }
@@ -63,7 +63,7 @@ TEST_F(TradingTest, ChoicesOutsideTheMenuAreIgnored) {
         SCOPED_TRACE("entry \"" + entry + "\"");
         console.clear();
         game.OK(entry, true);
-        EXPECT_EQ(console.calls, (std::vector<std::string>{"E " + entry}));
+        EXPECT_EQ(console.trace(), (std::vector<std::string>{"E " + entry}));
         EXPECT_EQ(game.Phase, Phase::Trade);
     }
     EXPECT_EQ(P(1).Credits, 200);
@@ -76,12 +76,12 @@ TEST_F(TradingTest, ChoiceZeroEndsTradingAndRunsTheYearEnd) {
         random.push({0.5F, 0.5F, 0.5F, 0.5F, 0.5F});
         const int reseeds = random.reseeds;
         game.OK(entry, true);
-        ASSERT_GE(console.calls.size(), 4U);
+        ASSERT_GE(console.trace().size(), 4U);
         // The re-entry adds its own echo, then the year end's two empty lines follow.
-        EXPECT_EQ(console.calls[0], "E " + entry);
-        EXPECT_EQ(console.calls[1], "E ");
-        EXPECT_EQ(console.calls[2], "P ");
-        EXPECT_EQ(console.calls[3], "P ");
+        EXPECT_EQ(console.trace()[0], "E " + entry);
+        EXPECT_EQ(console.trace()[1], "E ");
+        EXPECT_EQ(console.trace()[2], "P ");
+        EXPECT_EQ(console.trace()[3], "P ");
         EXPECT_EQ(random.reseeds, reseeds + 1);
         EXPECT_TRUE(random.values.empty());
         EXPECT_EQ(game.Phase, Phase::Build);
@@ -90,13 +90,13 @@ TEST_F(TradingTest, ChoiceZeroEndsTradingAndRunsTheYearEnd) {
 
 TEST_F(TradingTest, ATradeShowsTheReportAgainAfterItsOwnEcho) {
     Trade("1", "3");
-    ASSERT_GE(console.calls.size(), 4U);
-    EXPECT_EQ(console.calls[0], "E 3");
-    EXPECT_EQ(console.calls[1], "E ");
-    EXPECT_EQ(console.calls[2], "M 1");
-    EXPECT_EQ(console.calls[3], "P ");
+    ASSERT_GE(console.trace().size(), 4U);
+    EXPECT_EQ(console.trace()[0], "E 3");
+    EXPECT_EQ(console.trace()[1], "E ");
+    EXPECT_EQ(console.trace()[2], "M 1");
+    EXPECT_EQ(console.trace()[3], "P ");
     EXPECT_TRUE(console.printed("Prospectors Ola, spiller 1"));
-    EXPECT_EQ(console.calls.back(),
+    EXPECT_EQ(console.trace().back(),
               "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
     EXPECT_EQ(game.Phase, Phase::Trade);
     EXPECT_EQ(random.draws, 0);
@@ -140,13 +140,13 @@ TEST_F(TradingTest, AmountsAreRoundedHalvesToEven) {
         EXPECT_EQ(P(1).Water, c.water);
         EXPECT_DOUBLE_EQ(P(1).Credits, c.credits);
         EXPECT_EQ(game.Phase, Phase::Trade);
-        EXPECT_EQ(console.calls[1], "E ");  // the display is printed again, even for 0
+        EXPECT_EQ(console.trace()[1], "E ");  // the display is printed again, even for 0
     }
 }
 
 TEST_F(TradingTest, SellingMoreThanHeldIsRefusedAndTheQuestionStands) {
     Trade("2", "4");
-    EXPECT_EQ(console.calls, (std::vector<std::string>{"E 4", "P Du har ikke så mangen drivhus",
+    EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 4", "P Du har ikke så mangen drivhus",
                                                        "P Hvor mangen drivhus vil du selge?"}));
     EXPECT_EQ(game.Phase, Phase::SellGreenhouses);
     EXPECT_EQ(P(1).Greenhouses, 3);
@@ -163,7 +163,7 @@ TEST_F(TradingTest, WaterIsComparedUnroundedWithTheStock) {
     P(1).Water = 29.6;  // the table shows 30
     game.Phase = Phase::Trade;
     Trade("4", "30");
-    EXPECT_EQ(console.calls, (std::vector<std::string>{"E 30", "P Du har ikke så mye vann",
+    EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 30", "P Du har ikke så mye vann",
                                                        "P Hvor mangen liter vann vil du selge?"}));
     EXPECT_EQ(game.Phase, Phase::SellWater);
     EXPECT_EQ(P(1).Water, 29.6);
@@ -194,11 +194,11 @@ TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket
         P(1).Credits = 200;
         game.Phase = Phase::Trade;
         Trade(c.choice, "-32768");
-        ASSERT_GE(console.calls.size(), 4U);
-        EXPECT_EQ(console.calls[0], "E -32768");
-        EXPECT_EQ(console.calls[1], c.refusal);
-        EXPECT_EQ(console.calls[2], "E ");  // the re-entry's echo, then the market again
-        EXPECT_EQ(console.calls[3], "M 1");
+        ASSERT_GE(console.trace().size(), 4U);
+        EXPECT_EQ(console.trace()[0], "E -32768");
+        EXPECT_EQ(console.trace()[1], c.refusal);
+        EXPECT_EQ(console.trace()[2], "E ");  // the re-entry's echo, then the market again
+        EXPECT_EQ(console.trace()[3], "M 1");
         EXPECT_EQ(console.lines().back(),
                   "1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
         EXPECT_EQ(game.Phase, Phase::Trade);
@@ -209,7 +209,7 @@ TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket
     P(1).Greenhouses = -32768;
     game.Phase = Phase::Trade;
     Trade("2", "0");
-    EXPECT_EQ(console.calls, (std::vector<std::string>{"E 0", "P Du har ikke så mangen drivhus",
+    EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 0", "P Du har ikke så mangen drivhus",
                                                        "P Hvor mangen drivhus vil du selge?"}));
     EXPECT_EQ(game.Phase, Phase::SellGreenhouses);
 }
@@ -252,7 +252,7 @@ TEST_F(TradingTest, AmountsOutsideSixteenBitsAreRefusedWithTheQuestionAgain) {
             const Phase phase = game.Phase;
             console.clear();
             game.OK(amount, true);
-            EXPECT_EQ(console.calls,
+            EXPECT_EQ(console.trace(),
                       (std::vector<std::string>{"E " + amount, std::string("P ") + c.question}));
             EXPECT_EQ(game.Phase, phase);
             EXPECT_EQ(P(1).Credits, 200);

@@ -11,7 +11,6 @@
 namespace selvarn::testing {
 namespace {
 
-constexpr float kAlmostOne = 0.99999994F;
 
 // A base whose numbers come out round: with 7 drill towers on 175 land and no smelter the gold
 // found is 1.5 + r x 1.2 plus a thirtieth of the workers.
@@ -84,7 +83,7 @@ TEST_F(YearEndTest, AFullYearInItsExactOrder) {
     const std::vector<std::string> menu =
         BuildMenuTrace("Prospectors Ola, spiller 1", "3.193625", 7, "1951");
     Append(expected, menu);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
 
     EXPECT_EQ(game.Thieves, 5);
     EXPECT_EQ(game.ThievesCaught, 7);
@@ -423,7 +422,7 @@ TEST_F(YearEndTest, TheMenuAloneIsShownWhenNoYearEndIsAsked) {
     const std::vector<std::string> menu =
         BuildMenuTrace("Prospectors Ola, spiller 1", "3.193625", 7, "1000");
     Append(expected, menu);
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(random.draws, 0);
     EXPECT_EQ(random.reseeds, 0);
     EXPECT_EQ(game.Phase, Phase::Build);
@@ -464,7 +463,7 @@ TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
         "P ",
         "P (Trykk Enter for å forsette)",
     };
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::YearEnd);
     EXPECT_EQ(p.Workers, 10);
     EXPECT_EQ(p.Credits, 200);
@@ -475,11 +474,11 @@ TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
     random.push({0.0F, 0.0F, 0.0F, 0.0F, 0.0F});
     console.clear();
     game.OK("hva", true);
-    ASSERT_GE(console.calls.size(), 3U);
-    EXPECT_EQ(console.calls[0], "E hva");
-    EXPECT_EQ(console.calls[1], "P ");
+    ASSERT_GE(console.trace().size(), 3U);
+    EXPECT_EQ(console.trace()[0], "E hva");
+    EXPECT_EQ(console.trace()[1], "P ");
     EXPECT_TRUE(console.printed("Det ble funnet 0.7 kilo gull. Da fikk du 105.1 kreditter"));
-    EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
+    EXPECT_EQ(console.trace().back(), "P Hva vil du gjøre? (0 for neste) ");
     EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(random.reseeds, 2);
     EXPECT_EQ(game.CurrentPlayer, 1);
@@ -504,7 +503,7 @@ TEST_F(YearEndTest, ARestartedBaseIsJudgedOnItsOwnWorkforceNotTheOneItLost) {
     game.OK("", true);
     EXPECT_FALSE(console.printed("Prospectors Ola har gått konkurs"));
     EXPECT_FALSE(console.printed("10 sa opp."));
-    EXPECT_EQ(console.calls.back(), "P Hva vil du gjøre? (0 for neste) ");
+    EXPECT_EQ(console.trace().back(), "P Hva vil du gjøre? (0 for neste) ");
     EXPECT_EQ(game.Phase, Phase::Build);
     EXPECT_EQ(p.Workers, 10);
 }

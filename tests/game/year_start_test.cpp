@@ -11,7 +11,6 @@ namespace selvarn::testing {
 namespace {
 
 // A float just below 1, the largest value the random source can give.
-constexpr float kAlmostOne = 0.99999994F;
 
 struct YearStartTest : GameFixture {
     void SetUp() override {
@@ -62,7 +61,7 @@ TEST_F(YearStartTest, TheFirstTurnShowsTheReportAndTheMarket) {
         "P ",
         "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)",
     };
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::Trade);
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.Year, 2137);
@@ -270,14 +269,14 @@ TEST_F(YearStartTest, ARepeatedDisplayKeepsTheTurnsPricesAndReport) {
     game.CurrentPlayer = 2;
     ScriptPlainYearStart(0.5F, 0.5F, 0.7F);
     StartTurn();
-    const std::vector<std::string> first = console.calls;
+    const std::vector<std::string> first = console.trace();
     P(1).Credits = 150;
     game.Phase = Phase::YearStart;
     console.clear();
     game.OK("", false);
     std::vector<std::string> expected = first;
     expected[14] = "P " + Row({"3", "20", "3", "30", "150"});
-    EXPECT_EQ(console.calls, expected);
+    EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.DestroyedGreenhouses, 2);
     EXPECT_EQ(P(1).Greenhouses, 3);
@@ -290,13 +289,13 @@ TEST_F(YearStartTest, TheMapButtonIsEnabledAtEveryYearStart) {
     game.CurrentPlayer = 2;
     ScriptPlainYearStart();
     StartTurn();
-    ASSERT_GE(console.calls.size(), 2U);
-    EXPECT_EQ(console.calls[1], "M 1");
+    ASSERT_GE(console.trace().size(), 2U);
+    EXPECT_EQ(console.trace()[1], "M 1");
     game.Phase = Phase::YearStart;
     console.clear();
     game.OK("", false);
-    ASSERT_GE(console.calls.size(), 2U);
-    EXPECT_EQ(console.calls[1], "M 1");
+    ASSERT_GE(console.trace().size(), 2U);
+    EXPECT_EQ(console.trace()[1], "M 1");
 }
 
 TEST_F(YearStartTest, AFractionalNegativeStockLosesItsRoundedValue) {

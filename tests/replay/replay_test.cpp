@@ -1,7 +1,6 @@
 // The headless runner: how it splits entries, reads random files, writes the log stream and the
 // trace, and stops when the random values run out.
 #include "replay.h"
-#include "session.h"
 
 #include <gtest/gtest.h>
 
@@ -112,15 +111,6 @@ TEST(ReplayRandomFile, EachLineIsOneWholeDecimalReadToItsNearestValue) {
         std::string error;
         EXPECT_FALSE(ParseRandomValues(bad, error).has_value());
         EXPECT_NE(error.find("line 1"), std::string::npos);
-    }
-}
-
-TEST(ReplaySeed, WholeNumbersOnly) {
-    EXPECT_EQ(ParseSeed("0"), 0U);
-    EXPECT_EQ(ParseSeed("18446744073709551615"), 18446744073709551615ULL);
-    for (const char* bad : {"", "-1", "1.5", "12a", "18446744073709551616"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseSeed(bad).has_value());
     }
 }
 

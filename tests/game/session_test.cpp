@@ -1,0 +1,257 @@
+// The session every front end runs: the log's text and its edits, the recorded calls, the pause
+// switch, the panel, the palette, the colour dialog's rule, the seed and the line-break rule.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "recording_console.h"
+#include "session.h"
+#include "split_mix_random.h"
+#include "status.h"
+#include "support.h"
+#include "text.h"
+
+namespace selvarn {
+namespace {
+
+// The text an edit-by-edit mirror holds, as a front end's log would after applying them.
+struct Mirror {
+    std::u16string text;
+    void apply(const LogEdit& edit) {
+        ASSERT_LE(edit.cut, text.size());
+        text.erase(0, edit.cut);
+        text += Utf16(edit.append);
+    }
+};
+
+TEST(Log, LinesBeginWithCrLfAndEchoesJoinTheLastLine) {
+    Log log;
+    EXPECT_EQ(log.printLine("Hva er ditt navn?"), (LogEdit{0, "\r\nHva er ditt navn?"}));
+    EXPECT_EQ(log.echo("Åse"), (LogEdit{0, " Åse"}));
+    EXPECT_EQ(log.printLine(""), (LogEdit{0, "\r\n"}));
+    EXPECT_EQ(log.text(), u"\r\nHva er ditt navn? Åse\r\n");
+    const std::size_t length = log.text().size();
+    EXPECT_EQ(log.clear(), (LogEdit{length, ""}));
+    EXPECT_TRUE(log.text().empty());
+}
+
+TEST(Log, KeepsTheLastSevenThousandCharactersBeforeEachNewLine) {
+    Log log;
+    Mirror mirror;
+    // 7000 exactly is kept whole; one more is cut before the next line, never by an echo.
+    const std::string line(6998, 'x');
+    mirror.apply(log.printLine(line));
+    ASSERT_EQ(log.text().size(), Log::Keep);
+    mirror.apply(log.printLine("a"));
+    EXPECT_EQ(log.text().size(), Log::Keep + 3);
+    mirror.apply(log.echo("bc"));
+    EXPECT_EQ(log.text().size(), Log::Keep + 6);
+    const LogEdit edit = log.printLine("d");
+    mirror.apply(edit);
+    EXPECT_EQ(edit.cut, 6U);
+    EXPECT_EQ(log.text().size(), Log::Keep + 3);
+    EXPECT_EQ(log.text().substr(log.text().size() - 9), u"\r\na bc\r\nd");
+    EXPECT_EQ(mirror.text, log.text());
+}
+
+TEST(Log, CountsUtf16CodeUnitsAsTheFrontEndsDo) {
+    Log log;
+    // "ø" is one unit, "😀" two (a surrogate pair); the cut may split the pair, as a string
+    // of UTF-16 code units does.
+    log.printLine(std::string(6996, 'x'));
+    log.printLine("ø😀");
+    EXPECT_EQ(log.text().size(), 6998U + 2 + 1 + 2);
+    const LogEdit edit = log.printLine("");
+    EXPECT_EQ(edit.cut, 3U);
+    EXPECT_EQ(log.text().size(), Log::Keep + 2);
+}
+
+TEST(RecordingConsole, RecordsEveryCallInOrderWithItsEdit) {
+    Log log;
+    RecordingConsole console(&log);
+    console.printLine("Linje");
+    console.echo("3");
+    console.beep();
+    console.pause(500);
+    console.setMapButtonEnabled(true);
+    console.setMapButtonEnabled(false);
+    console.clearLog();
+    EXPECT_EQ(console.trace(),
+              (std::vector<std::string>{"P Linje", "E 3", "B", "S 500", "M 1", "M 0", "C"}));
+    EXPECT_EQ(console.trace(5), (std::vector<std::string>{"M 0", "C"}));
+    EXPECT_EQ(console.calls()[0].edit, (LogEdit{0, "\r\nLinje"}));
+    EXPECT_EQ(console.calls()[1].edit, (LogEdit{0, " 3"}));
+    EXPECT_EQ(console.calls()[6].edit, (LogEdit{9, ""}));
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"Linje"});
+    EXPECT_TRUE(console.printed("Linje"));
+    EXPECT_FALSE(console.printed("Linj"));
+    EXPECT_EQ(console.take().size(), 7U);
+    EXPECT_TRUE(console.calls().empty());
+}
+
+TEST(RecordingConsole, WithoutALogRecordsNoEdits) {
+    RecordingConsole console;
+    console.printLine("Linje");
+    EXPECT_EQ(console.calls()[0].edit, LogEdit{});
+    EXPECT_EQ(TraceLine(console.calls()[0]), "P Linje");
+}
+
+// A session on a scripted random source, started as a front end starts it.
+struct SessionTest : ::testing::Test {
+    testing::ScriptedRandom* random = nullptr;
+    std::unique_ptr<Session> session;
+    void SetUp() override {
+        auto scripted = std::make_unique<testing::ScriptedRandom>();
+        random = scripted.get();
+        session = std::make_unique<Session>(std::move(scripted));
+    }
+    static std::vector<std::string> Trace(const std::vector<ConsoleCall>& calls) {
+        std::vector<std::string> out;
+        for (const ConsoleCall& call : calls) {
+            out.push_back(TraceLine(call));
+        }
+        return out;
+    }
+};
+
+TEST_F(SessionTest, StartsWithThePausesOnAndTheGreeting) {
+    const std::vector<ConsoleCall> calls = session->start();
+    EXPECT_EQ(session->game().PauseMs, Session::SwitchedPauseMs);
+    EXPECT_TRUE(session->pauses());
+    EXPECT_EQ(Trace(calls), (std::vector<std::string>{"P Velkommen til Selvarn v.1.0", "P ",
+                                                      "P Hvor mangen spillere? (2-6)"}));
+    EXPECT_EQ(session->log().text(),
+              u"\r\nVelkommen til Selvarn v.1.0\r\n\r\nHvor mangen "
+              u"spillere? (2-6)");
+}
+
+TEST_F(SessionTest, HandsBackEachEntrysCallsWithTheEditsThatRebuildTheLog) {
+    Mirror mirror;
+    const auto play = [&mirror](const std::vector<ConsoleCall>& calls) {
+        for (const ConsoleCall& call : calls) {
+            mirror.apply(call.edit);
+        }
+    };
+    play(session->start());
+    const std::vector<ConsoleCall> calls = session->enter("2");
+    play(calls);
+    EXPECT_EQ(Trace(calls), (std::vector<std::string>{"E 2", "P Hva er ditt navn, spiller 1?"}));
+    play(session->enter("Åse"));
+    play(session->enter("Per"));
+    EXPECT_EQ(mirror.text, session->log().text());
+    EXPECT_EQ(session->recorded(), 0U);
+}
+
+TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
+    session->start();
+    session->setPauses(false);
+    EXPECT_EQ(session->game().PauseMs, 0);
+    EXPECT_FALSE(session->pauses());
+    session->setPauses(true);
+    EXPECT_EQ(session->game().PauseMs, 500);
+    session->enter("2");
+    const std::vector<ConsoleCall> calls = session->newGame();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(TraceLine(calls.front()), "C");
+    EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
+    EXPECT_EQ(session->game().PauseMs, 500);
+}
+
+TEST_F(SessionTest, PanelLinesAndDecimalSeparatorAreTheGames) {
+    session->setDecimalSeparator(",");
+    session->start();
+    session->enter("2");
+    session->enter("Åse");
+    session->enter("Per");
+    EXPECT_EQ(session->game().DecimalSeparator, ",");
+    EXPECT_EQ(session->statusLines(), StatusLines(session->game()));
+}
+
+TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
+    std::unique_ptr<RandomSource> seeded = Session::SeededRandom(42);
+    SplitMixRandom reference(42, true);
+    for (int i = 0; i < 5; ++i) {
+        seeded->reseed();
+        EXPECT_EQ(seeded->next(), reference.next());
+    }
+}
+
+TEST(Palette, ColoursAsCssWritesThem) {
+    EXPECT_EQ(ColourHex(0), "#000000");
+    EXPECT_EQ(ColourHex(1), "#000080");
+    EXPECT_EQ(ColourHex(7), "#c0c0c0");
+    EXPECT_EQ(ColourHex(14), "#ffff00");
+    EXPECT_EQ(ColourHex(15), "#ffffff");
+}
+
+TEST(ColourIndex, RoundsTheEntryAndRefusesAnythingOutsideThePalette) {
+    const struct {
+        const char* entry;
+        std::optional<int> index;
+    } cases[] = {
+        {"0", 0},    {"15", 15},   {"7", 7},     {"15.4", 15}, {"14.5", 14},  {"0.5", 0},
+        {"-0.5", 0}, {"15.5", {}}, {"-1", {}},   {"16", {}},   {"40000", {}}, {"", 0},
+        {"&HE", 14}, {"abc", 0},   {" 1 2", 12}, {"1e1", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(ColourIndex(c.entry), c.index);
+    }
+}
+
+TEST(ParseSeed, WholeNumbersOnly) {
+    EXPECT_EQ(ParseSeed("0"), 0U);
+    EXPECT_EQ(ParseSeed("18446744073709551615"), 18446744073709551615ULL);
+    for (const char* bad : {"", "-1", "1.5", "12a", " 1", "18446744073709551616"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseSeed(bad).has_value());
+    }
+}
+
+TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
+    const struct {
+        std::u16string text;
+        std::size_t at;
+    } cases[] = {
+        {u"3\n7", 1},
+        {u"3\r\n7", 1},
+        {u"3\r7", 1},
+        {u"Per\vOla", 3},
+        {u"Per\fOla", 3},
+        {u"Per\u0085Ola", 3},
+        {u"Per\u2028Ola", 3},
+        {u"Per\u2029Ola", 3},
+        {u"\nPer", 0},
+        {u"Per\tOla", std::u16string::npos},
+        {u"", std::u16string::npos},
+        {u"Per Ola", std::u16string::npos},
+        {u"\u00a0\u200b", std::u16string::npos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        EXPECT_EQ(FirstLineBreak(c.text), c.at);
+    }
+}
+
+TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {
+    EXPECT_EQ(Utf16("Bjørn 😀"), u"Bjørn 😀");
+    EXPECT_EQ(Utf8(u"Bjørn 😀"), "Bjørn 😀");
+    EXPECT_EQ(Utf16Length("Bjørn 😀"), 8U);
+    // A byte that begins no sequence, a cut-off sequence and an overlong form.
+    EXPECT_EQ(Utf16("a\xff"
+                    "b"),
+              u"a\ufffdb");
+    EXPECT_EQ(Utf16("a\xc3"), u"a\ufffd");
+    EXPECT_EQ(Utf16("\xc0\xaf"), u"\ufffd\ufffd");
+    // A lone surrogate, as a browser encodes it, comes back as itself.
+    const std::u16string lone(1, char16_t{0xD83D});
+    EXPECT_EQ(Utf8(lone), "\xed\xa0\xbd");
+    EXPECT_EQ(Utf16(Utf8(lone)), lone);
+}
+
+}  // namespace
+}  // namespace selvarn
