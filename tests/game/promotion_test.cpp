@@ -115,12 +115,12 @@ TEST_F(PromotionTest, FromRankOneToFourteenInOneCallAndAVictory) {
     game.CheckPromotion();
     EXPECT_EQ(P(1).Rank, 14);
     EXPECT_EQ(console.trace(), (std::vector<std::string>{
-                                 "P ",
-                                 "P Gratulerer, Ola har fått over 10 000 kreditter",
-                                 "P og er Ruler of the Universe!!!!. Han er dermed vinner!",
-                                 "P ",
-                                 "P (Press Enter to play again)",
-                             }));
+                                   "P ",
+                                   "P Gratulerer, Ola har fått over 10 000 kreditter",
+                                   "P og er Ruler of the Universe!!!!. Han er dermed vinner!",
+                                   "P ",
+                                   "P (Press Enter to play again)",
+                               }));
     EXPECT_EQ(game.Phase, Phase::NewGame);
 }
 

@@ -147,7 +147,7 @@ TEST_F(TradingTest, AmountsAreRoundedHalvesToEven) {
 TEST_F(TradingTest, SellingMoreThanHeldIsRefusedAndTheQuestionStands) {
     Trade("2", "4");
     EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 4", "P Du har ikke så mangen drivhus",
-                                                       "P Hvor mangen drivhus vil du selge?"}));
+                                                         "P Hvor mangen drivhus vil du selge?"}));
     EXPECT_EQ(game.Phase, Phase::SellGreenhouses);
     EXPECT_EQ(P(1).Greenhouses, 3);
     EXPECT_EQ(P(1).Credits, 200);
@@ -163,8 +163,9 @@ TEST_F(TradingTest, WaterIsComparedUnroundedWithTheStock) {
     P(1).Water = 29.6;  // the table shows 30
     game.Phase = Phase::Trade;
     Trade("4", "30");
-    EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 30", "P Du har ikke så mye vann",
-                                                       "P Hvor mangen liter vann vil du selge?"}));
+    EXPECT_EQ(console.trace(),
+              (std::vector<std::string>{"E 30", "P Du har ikke så mye vann",
+                                        "P Hvor mangen liter vann vil du selge?"}));
     EXPECT_EQ(game.Phase, Phase::SellWater);
     EXPECT_EQ(P(1).Water, 29.6);
     console.clear();
@@ -210,7 +211,7 @@ TEST_F(TradingTest, AStockBeyondAnyTypableAmountSendsARefusedSaleBackToTheMarket
     game.Phase = Phase::Trade;
     Trade("2", "0");
     EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 0", "P Du har ikke så mangen drivhus",
-                                                       "P Hvor mangen drivhus vil du selge?"}));
+                                                         "P Hvor mangen drivhus vil du selge?"}));
     EXPECT_EQ(game.Phase, Phase::SellGreenhouses);
 }
 

@@ -11,7 +11,6 @@
 namespace selvarn::testing {
 namespace {
 
-
 // A base whose numbers come out round: with 7 drill towers on 175 land and no smelter the gold
 // found is 1.5 + r x 1.2 plus a thirtieth of the workers.
 struct YearEndTest : GameFixture {
