@@ -2,6 +2,10 @@
 // trace, and stops when the random values run out.
 #include "replay.h"
 
+#include "log.h"
+#include "session.h"
+#include "text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace selvarn::replay {
@@ -150,6 +155,117 @@ TEST(ReplayRandomFile, RunningOutStopsWithWhatWasWritten) {
     // The year start had begun: the button was enabled before the first draw ran dry.
     EXPECT_NE(out.find("E \nM 1\n"), std::string::npos);
     EXPECT_EQ(out.find("#state"), std::string::npos);
+}
+
+// The text of one JSON string as --log and --status write it.
+std::string JsonText(std::string_view json, std::size_t& at) {
+    std::string text;
+    EXPECT_EQ(json[at], '"');
+    std::u16string units;
+    const auto flushUnits = [&] {
+        text += Utf8(units);
+        units.clear();
+    };
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+        if (json[at] != '\\') {
+            flushUnits();
+            text += json[at];
+            continue;
+        }
+        const char escaped = json[++at];
+        if (escaped == 'u') {
+            units +=
+                static_cast<char16_t>(std::stoi(std::string(json.substr(at + 1, 4)), nullptr, 16));
+            at += 4;
+            continue;
+        }
+        flushUnits();
+        text += escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped;
+    }
+    flushUnits();
+    ++at;
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ReplayRecords, TheLogAfterEveryEntryIsTheTailOfTheStream) {
+    std::string input = "3\nÅse\n\"Per\\\"\nKari\t\xed\xa0\xbd\n";
+    for (int turn = 0; turn < 40; ++turn) {
+        input += "3\n5\n0\n\n1\n0\n";
+    }
+    Options plain;
+    plain.seed = 4;
+    Options records = plain;
+    records.log = true;
+    const std::string stream = Play(plain, std::nullopt, input);
+    const std::vector<std::string> lines = Lines(Play(records, std::nullopt, input));
+    ASSERT_EQ(lines.size(), SplitEntries(input).size() + 1);
+    // The stream up to each entry, its line feeds as the log's CR LF: the record is its tail,
+    // whole while it is short, else cut to the last 7000 characters before the last line.
+    std::string whole;
+    for (const char c : stream) {
+        whole += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::u16string all = Utf16(whole);
+    std::size_t longest = 0;
+    for (const std::string& line : lines) {
+        std::size_t at = 0;
+        const std::u16string log = Utf16(JsonText(line, at));
+        EXPECT_EQ(at, line.size());
+        const std::size_t end = all.find(log);
+        ASSERT_NE(end, std::u16string::npos) << line.substr(0, 80);
+        const std::size_t lastLine = log.rfind(u"\r\n");
+        EXPECT_TRUE(end == 0 || lastLine <= Log::Keep) << "cut too little: " << lastLine;
+        EXPECT_TRUE(end == 0 || lastLine >= Log::Keep - 100) << "cut too much: " << lastLine;
+        longest = std::max(longest, log.size());
+    }
+    EXPECT_GT(longest, Log::Keep);
+    // The names came through exactly, the quote, the backslash and the lone surrogate too.
+    std::size_t at = 0;
+    EXPECT_NE(JsonText(lines[4], at).find("Kari\t\xed\xa0\xbd"), std::string::npos);
+    EXPECT_NE(lines[4].find("\\\"Per\\\\\\\""), std::string::npos);
+    EXPECT_NE(lines[4].find("\\ud83d"), std::string::npos);
+}
+
+TEST(ReplayRecords, ThePanelAfterEveryEntryFollowsTheTrace) {
+    Options options;
+    options.seed = 9;
+    options.trace = true;
+    options.log = true;
+    options.status = true;
+    const std::vector<std::string> lines = Lines(Play(options, std::nullopt, "2\nA\nB\n"));
+    // The greeting's three lines, its two records; the entry "2": its echo and question, records.
+    ASSERT_GE(lines.size(), 10U);
+    EXPECT_EQ(lines[2], "P Hvor mangen spillere? (2-6)");
+    EXPECT_EQ(lines[3].front(), '"');
+    EXPECT_EQ(lines[4].substr(0, 11), "[\" Spiller:");
+    EXPECT_EQ(lines[5], "E 2");
+    EXPECT_EQ(lines[6], "P Hva er ditt navn, spiller 1?");
+    EXPECT_EQ(lines[7].front(), '"');
+    EXPECT_EQ(lines[8].front(), '[');
+    // The panel's record is the game's panel, line for line.
+    Session session(Session::SeededRandom(9));
+    session.start();
+    for (const char* entry : {"2", "A", "B"}) {
+        session.enter(entry);
+    }
+    const std::string& last = lines.back();
+    std::vector<std::string> panel;
+    for (std::size_t at = 1; at < last.size() && last[at] != ']';) {
+        panel.push_back(JsonText(last, at));
+        if (last[at] == ',') {
+            ++at;
+        }
+    }
+    EXPECT_EQ(panel, session.statusLines());
 }
 
 // Hands out its text one line per read, and notes how much output there was at each read.
