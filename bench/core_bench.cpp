@@ -19,6 +19,7 @@
 
 #include "player.h"
 #include "replay.h"
+#include "session.h"
 #include "split_mix_random.h"
 
 extern char** environ;
@@ -34,22 +35,22 @@ const std::vector<std::string>& MixedEntries() {
     return entries;
 }
 
-// Mixed play through OK, the console discarding everything: one iteration is a whole game of
-// kEntries entries, from the greeting on.
+// Mixed play through the session every front end runs, with the pauses switched off: the rules,
+// the recorded calls and the log's edits. One iteration is a whole game of kEntries entries, from
+// the greeting on.
 void BM_CoreMixedPlay(benchmark::State& state) {
     const std::vector<std::string>& entries = MixedEntries();
     std::size_t written = 0;
     for (auto _ : state) {
-        NullConsole console;
-        SplitMixRandom random(kSeed, true);
-        Game game(console, random);
-        game.PauseMs = 0;
-        game.Game_Start();
+        Session session(Session::SeededRandom(kSeed));
+        session.start();
+        session.setPauses(false);
         for (const std::string& entry : entries) {
-            game.OK(entry, true);
+            for (const ConsoleCall& call : session.enter(entry)) {
+                written += call.edit.append.size();
+            }
         }
-        written += console.bytes();
-        benchmark::DoNotOptimize(game.Phase);
+        benchmark::DoNotOptimize(session.game().Phase);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries.size()));
     state.counters["log_bytes_per_entry"] = benchmark::Counter(
@@ -230,18 +231,16 @@ void BM_CoreMemory(benchmark::State& state) {
     constexpr std::size_t kLate = 100'000;
     const std::vector<std::string>& entries = MixedEntries();
     for (auto _ : state) {
-        NullConsole console;
-        SplitMixRandom random(kSeed, true);
-        Game game(console, random);
-        game.PauseMs = 0;
-        game.Game_Start();
+        Session session(Session::SeededRandom(kSeed));
+        session.start();
+        session.setPauses(false);
         for (std::size_t i = 0; i < kEarly; ++i) {
-            game.OK(entries[i], true);
+            session.enter(entries[i]);
         }
         const std::int64_t rssEarly = ResidentKiB();
         const std::int64_t heapEarly = HeapInUseKiB();
         for (std::size_t i = kEarly; i < kLate; ++i) {
-            game.OK(entries[i], true);
+            session.enter(entries[i]);
         }
         const std::int64_t rssLate = ResidentKiB();
         const std::int64_t heapLate = HeapInUseKiB();

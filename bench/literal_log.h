@@ -1,6 +1,6 @@
 // The log done the plain way, for comparison: every new line re-sets the whole text of a
-// QTextEdit (the text cut to its last 7000 characters, CR LF and the line) and puts the caret at
-// the end; every echo re-sets the whole text with a blank and the entry appended.
+// QTextEdit (the text cut to its last Log::Keep characters, CR LF and the line) and puts the caret
+// at the end; every echo re-sets the whole text with a blank and the entry appended.
 #pragma once
 
 #include <QString>
@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "console.h"
+#include "log.h"
 
 namespace selvarn::bench {
 
 class LiteralLogConsole final : public Console {
   public:
-    static constexpr qsizetype Keep = 7000;
+    static constexpr qsizetype Keep = static_cast<qsizetype>(Log::Keep);
 
     explicit LiteralLogConsole(QTextEdit* edit) : edit_(edit) {}
 

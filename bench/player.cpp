@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "build_menu.h"
+#include "session.h"
 #include "split_mix_random.h"
 
 namespace selvarn::bench {
@@ -153,11 +154,10 @@ bool EndsTradingOrTurn(const Game& game, std::string_view entry) {
 
 std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Style style,
                                      std::vector<std::size_t>* turnEnds) {
-    NullConsole console;
-    SplitMixRandom random(seed, true);
-    Game game(console, random);
-    game.PauseMs = 0;
-    game.Game_Start();
+    Session session(Session::SeededRandom(seed));
+    session.start();
+    session.setPauses(false);
+    const Game& game = session.game();
     ScriptedPlayer player(style);
     std::vector<std::string> entries;
     entries.reserve(count);
@@ -166,7 +166,7 @@ std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Styl
         if (turnEnds && EndsTradingOrTurn(game, entries.back())) {
             turnEnds->push_back(entries.size() - 1);
         }
-        game.OK(entries.back(), true);
+        session.enter(entries.back());
     }
     return entries;
 }

@@ -1,5 +1,5 @@
 // A scripted hot-seat table for the benchmarks: four players who trade, build, attack and take
-// over the way people do, and a console that throws the game's output away.
+// over the way people do.
 #pragma once
 
 #include <cstddef>
@@ -12,22 +12,6 @@
 #include "game.h"
 
 namespace selvarn::bench {
-
-// Swallows everything the rules write; only counts it, so the calls cannot be optimised away.
-class NullConsole final : public Console {
-  public:
-    void printLine(std::string_view text) override { bytes_ += text.size() + 2; }
-    void echo(std::string_view text) override { bytes_ += text.size() + 1; }
-    void clearLog() override {}
-    void beep() override {}
-    void pause(int) override {}
-    void setMapButtonEnabled(bool) override {}
-
-    std::size_t bytes() const { return bytes_; }
-
-  private:
-    std::size_t bytes_ = 0;
-};
 
 enum class Style {
     // Everything the game offers, attacks and take-overs included.

@@ -7,15 +7,19 @@ namespace selvarn {
 
 LogEdit Log::printLine(std::string_view line) {
     LogEdit edit;
-    if (text_.size() > Keep) {
-        edit.cut = text_.size() - Keep;
-        text_.erase(0, edit.cut);
+    if (size() > Keep) {
+        edit.cut = size() - Keep;
+        start_ += edit.cut;
+        if (start_ > 2 * Keep) {
+            buffer_.erase(0, start_);
+            start_ = 0;
+        }
     }
     edit.append.reserve(line.size() + 2);
     edit.append += "\r\n";
     edit.append += line;
-    text_ += u"\r\n";
-    text_ += Utf16(line);
+    buffer_ += u"\r\n";
+    AppendUtf16(line, buffer_);
     return edit;
 }
 
@@ -24,14 +28,15 @@ LogEdit Log::echo(std::string_view entry) {
     edit.append.reserve(entry.size() + 1);
     edit.append += ' ';
     edit.append += entry;
-    text_ += u' ';
-    text_ += Utf16(entry);
+    buffer_ += u' ';
+    AppendUtf16(entry, buffer_);
     return edit;
 }
 
 LogEdit Log::clear() {
-    LogEdit edit{text_.size(), {}};
-    text_.clear();
+    LogEdit edit{size(), {}};
+    buffer_.clear();
+    start_ = 0;
     return edit;
 }
 

@@ -32,10 +32,14 @@ class Log {
     // Empties the log.
     LogEdit clear();
 
-    const std::u16string& text() const { return text_; }
+    std::u16string_view text() const { return std::u16string_view(buffer_).substr(start_); }
+    std::size_t size() const { return buffer_.size() - start_; }
 
   private:
-    std::u16string text_;
+    // The text is buffer_ from start_ on: a cut only moves start_, and the buffer drops what lies
+    // before it once that is more than the text itself, so a line costs no copy of the whole log.
+    std::u16string buffer_;
+    std::size_t start_ = 0;
 };
 
 }  // namespace selvarn

@@ -1,7 +1,7 @@
 // The recording console.
 #include "recording_console.h"
 
-#include <utility>
+#include <iterator>
 
 namespace selvarn {
 namespace {
@@ -71,7 +71,11 @@ void RecordingConsole::setMapButtonEnabled(bool enabled) {
 }
 
 std::vector<ConsoleCall> RecordingConsole::take() {
-    return std::exchange(calls_, {});
+    // The list keeps its room for the next entry; what is handed out is allocated once.
+    std::vector<ConsoleCall> taken(std::make_move_iterator(calls_.begin()),
+                                   std::make_move_iterator(calls_.end()));
+    calls_.clear();
+    return taken;
 }
 
 std::vector<std::string> RecordingConsole::trace(std::size_t from) const {

@@ -131,8 +131,17 @@ char32_t DecodeAt(std::string_view text, std::size_t& i) {
 
 std::u16string Utf16(std::string_view text) {
     std::u16string out;
-    out.reserve(text.size());
+    AppendUtf16(text, out);
+    return out;
+}
+
+void AppendUtf16(std::string_view text, std::u16string& out) {
+    out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += static_cast<char16_t>(text[i++]);
+            continue;
+        }
         const char32_t code = DecodeAt(text, i);
         if (code >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
@@ -141,7 +150,6 @@ std::u16string Utf16(std::string_view text) {
             out += static_cast<char16_t>(code);
         }
     }
-    return out;
 }
 
 std::size_t Utf16Length(std::string_view text) {

@@ -30,6 +30,8 @@ namespace selvarn {
 // well-formed sequence becomes U+FFFD; a three-byte sequence of a surrogate (as a browser encodes
 // a lone one) stays that surrogate, so a browser's text comes back unchanged.
 std::u16string Utf16(std::string_view text);
+// Appends the UTF-16 text of a UTF-8 one, as Utf16 gives it.
+void AppendUtf16(std::string_view text, std::u16string& out);
 // The UTF-8 text of a UTF-16 one; a lone surrogate is written as its three-byte sequence.
 std::string Utf8(std::u16string_view text);
 // The number of UTF-16 code units of a UTF-8 text, as Utf16 gives them.

@@ -58,6 +58,24 @@ TEST(Log, KeepsTheLastSevenThousandCharactersBeforeEachNewLine) {
     EXPECT_EQ(mirror.text, log.text());
 }
 
+TEST(Log, StaysExactOverALongGame) {
+    Log log;
+    Mirror mirror;
+    for (int i = 0; i < 3000; ++i) {
+        mirror.apply(log.printLine(
+            std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26))));
+        if (i % 7 == 0) {
+            mirror.apply(log.echo(std::to_string(i)));
+        }
+        ASSERT_EQ(mirror.text, log.text()) << "line " << i;
+        ASSERT_LE(log.text().size(), Log::Keep + 2 + 96 + 5);
+    }
+    mirror.apply(log.clear());
+    EXPECT_TRUE(mirror.text.empty());
+    mirror.apply(log.printLine("igjen"));
+    EXPECT_EQ(log.text(), u"\r\nigjen");
+}
+
 TEST(Log, CountsUtf16CodeUnitsAsTheFrontEndsDo) {
     Log log;
     // "ø" is one unit, "😀" two (a surrogate pair); the cut may split the pair, as a string
