@@ -15,6 +15,7 @@
 #include "console.h"
 #include "game.h"
 #include "recording_console.h"
+#include "session.h"
 
 namespace selvarn {
 
@@ -59,7 +60,7 @@ struct GameFixture : ::testing::Test {
 
     // Starts a game as the window does and registers the named players.
     void Register(std::initializer_list<std::string_view> names) {
-        game.PauseMs = 500;
+        game.PauseMs = Session::SwitchedPauseMs;
         game.Game_Start();
         game.OK(std::to_string(names.size()), true);
         for (const std::string_view name : names) {

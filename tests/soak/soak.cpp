@@ -29,6 +29,7 @@
 #include "game.h"
 #include "invariants.h"
 #include "random_player.h"
+#include "session.h"
 #include "split_mix_random.h"
 
 namespace {
@@ -77,7 +78,7 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
 
     const auto started = std::chrono::steady_clock::now();
     checker.Before(game);
-    game.PauseMs = 500;
+    game.PauseMs = Session::SwitchedPauseMs;
     game.Game_Start();
     if (auto problem = checker.AfterStart(game)) {
         std::printf("FAIL at the start: %s\n", problem->c_str());
