@@ -22,7 +22,8 @@ install(TARGETS selvarn-replay RUNTIME DESTINATION ${SELVARN_INSTALL_GAMEDIR})
 if(TARGET selvarn)
     install(TARGETS selvarn RUNTIME DESTINATION ${SELVARN_INSTALL_GAMEDIR})
 endif()
-# A stripped install (the package's) also drops the compilers' notes, as Debian's dh_strip does.
+# A stripped install (cmake --install --strip) also drops the compilers' notes, as Debian's
+# dh_strip does for the package.
 if(CMAKE_STRIP)
     install(CODE "set(selvarn_strip \"${CMAKE_STRIP}\")
                   set(selvarn_programs \"${SELVARN_INSTALL_GAMEDIR}/selvarn-replay\")")
@@ -51,15 +52,17 @@ if(TARGET selvarn)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
-# Documents are compressed as Debian wants them: gzip -9, no name or time stamp inside.
+# The copyright file and the changelog are the Debian package's (debian/), one copy of each;
+# compressed as Debian wants them: gzip -9, no name or time stamp inside.
 find_program(SELVARN_GZIP gzip REQUIRED)
+set(debian ${PROJECT_SOURCE_DIR}/debian)
 set(docdir ${CMAKE_INSTALL_DATADIR}/doc/selvarn)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
-                   COMMAND ${SELVARN_GZIP} -9nc ${packaging}/changelog > changelog.gz
-                   DEPENDS ${packaging}/changelog
+                   COMMAND ${SELVARN_GZIP} -9nc ${debian}/changelog > changelog.gz
+                   DEPENDS ${debian}/changelog
                    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
 set(documents ${PROJECT_BINARY_DIR}/changelog.gz)
-install(FILES ${packaging}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${docdir})
+install(FILES ${debian}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${docdir})
 
 # The manual pages: scdoc sources in docs/man, troff pages compressed in the build.
 set(man_pages OFF)
