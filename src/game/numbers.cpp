@@ -50,10 +50,14 @@ std::size_t ReadDigits(std::string_view text, std::size_t i, Digits& digits) {
         if (IsDigit(c)) {
             digits.any = true;
             if (digits.significant.empty() && c == '0') {
-                digits.order -= inFraction ? 1 : 0;  // a leading zero shifts only after the point
+                if (inFraction) {
+                    --digits.order;  // a leading zero after the point
+                }
             } else {
                 digits.significant += c;
-                digits.order += inFraction ? 0 : 1;
+                if (!inFraction) {
+                    ++digits.order;
+                }
             }
         } else if (c == '.' && !inFraction) {
             inFraction = true;
