@@ -3,6 +3,7 @@
 
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 #include "text.h"
 
 namespace selvarn {
@@ -15,54 +16,70 @@ void Game::ShowBuildMenu() {
     PrintLine("Månebase nr. " + Decimal(CurrentPlayer * 3.193625));
     PrintLine("");
 
-    const std::size_t rows = player.Rank > 7 ? 9 : player.Rank > 1 ? 8 : 7;
-    for (std::size_t i = 0; i < rows; ++i) {
-        std::string row(kBuildMenu[i].caption);
-        row += ColumnSeparator;
-        row += kBuildMenu[i].priceText;
-        PrintLine(FormatColumns(row, 30));
+    for (const BuildMenuItem& item : kBuildMenu) {
+        if (item.OpenAt(player.Rank)) {
+            std::string row(item.caption);
+            row += ColumnSeparator;
+            row += item.priceText;
+            PrintLine(FormatColumns(row, 30));
+        }
     }
 
     PrintLine("");
     PrintLine("Du har " + WholeText(RoundToWhole(player.Credits)) + " kreditter");
     PrintLine("Hva vil du gjøre? (0 for neste) ");
     Phase = Phase::Build;
-    if (player.Credits < -1000) {
+    if (player.Credits < kDebtLimit) {
         DebtRelief(CurrentPlayer);
     }
 }
 
 void Game::HandleBuild(std::string_view text) {
     const double choice = NumericValue(text);
-    Player& player = Current();
     if (choice == 0) {
         CheckPromotion();
         if (Phase == Phase::NewGame) {
             return;  // the game is won
         }
         EndOfTurn();
-    } else if (IsWholeInRange(choice, 1, 5)) {
-        Build(kBuildMenu[static_cast<std::size_t>(choice) - 1]);
-    } else if (choice == 6) {
-        player.Jedi += 5;
-        player.Credits -= kBuildMenu[kJediRow].price;
-        BackToMenu();
-    } else if (choice == 7) {
-        PrintLine("Du har nå kjøp et transport-romskip, du har nå " +
-                  WholeText(player.Transports + 1) + " stykk.");
-        player.Transports += 1;
-        player.Credits -= kBuildMenu[kTransportRow].price;
-        BackToMenu();
-    } else if (choice == 8) {
-        if (player.Rank < 2) {
+        return;
+    }
+    if (!IsWholeInRange(choice, 1, static_cast<std::int64_t>(std::size(kBuildMenu)))) {
+        EndOfTurn();  // no such choice: the turn ends without the promotion check
+        return;
+    }
+    const BuildMenuItem& item = kBuildMenu[static_cast<std::size_t>(choice) - 1];
+    Player& player = Current();
+    if (!item.OpenAt(player.Rank)) {
+        if (item.belowRank == BelowRank::ShowsMenu) {
             BackToMenu();
         } else {
-            StartAttack();
+            EndOfTurn();
         }
-    } else if (choice == 9 && player.Rank >= 8) {
-        StartTakeover();
-    } else {
-        EndOfTurn();  // no such choice: the turn ends without the promotion check
+        return;
+    }
+    switch (item.action) {
+        case BuildAction::Building:
+            Build(item);
+            break;
+        case BuildAction::Jedi:
+            player.Jedi += kJediPerPurchase;
+            player.Credits -= item.price;
+            BackToMenu();
+            break;
+        case BuildAction::Transport:
+            PrintLine("Du har nå kjøp et transport-romskip, du har nå " +
+                      WholeText(player.Transports + 1) + " stykk.");
+            player.Transports += 1;
+            player.Credits -= item.price;
+            BackToMenu();
+            break;
+        case BuildAction::Attack:
+            StartAttack();
+            break;
+        case BuildAction::Takeover:
+            StartTakeover();
+            break;
     }
 }
 

@@ -15,6 +15,19 @@ namespace selvarn {
 using BuildingCounter =
     std::variant<std::int16_t Player::*, std::int64_t Player::*, double Player::*>;
 
+// What choosing a row of the build menu does.
+enum class BuildAction : std::uint8_t {
+    Building,   // one more of a building, rows 1 to 5
+    Jedi,       // kJediPerPurchase more jedi
+    Transport,  // one more transport ship
+    Attack,     // on to the attack
+    Takeover,   // on to the Mega-take-over
+};
+
+// A row chosen before the player's rank opens it: the menu is shown again, or the turn ends as it
+// does for a choice the menu does not have.
+enum class BelowRank : std::uint8_t { EndsTurn, ShowsMenu };
+
 struct BuildMenuItem {
     std::string_view caption;    // "1 Resturanger"
     std::string_view priceText;  // the price as the row shows it
@@ -25,8 +38,13 @@ struct BuildMenuItem {
     std::int16_t limit = 0;
     std::string_view built = {};
     std::string_view full = {};
+    BuildAction action = BuildAction::Building;
+    // The rank from which the row is shown and can be chosen, and what choosing it before then
+    // does.
+    std::int16_t rank = 0;
+    BelowRank belowRank = BelowRank::EndsTurn;
 
-    bool IsBuilding() const { return !built.empty(); }
+    bool OpenAt(std::int16_t playerRank) const { return playerRank >= rank; }
 };
 
 // The rows of the build menu: choice n is entry n - 1.
@@ -41,14 +59,30 @@ inline constexpr BuildMenuItem kBuildMenu[] = {
      "Et nytt gullsmelteverk ble laget",
      "Du har et helt ferdig gullsmelteverk. Du kan ikke bygge på mer."},
     {"5 Mer lasere", "150 kreditter.", 150, &Player::Lasers, 0, "En ny laser ble laget"},
-    {"6 Mer jedier", "75 kreditter for 5", 75},
-    {"7 Transport-romskip", "500 kreditter", 500},
-    {"8 Angrip base", "Alle jedier", 0},
-    {"9 Mega-take-over", "5 000 kreditter", 5000},
+    {.caption = "6 Mer jedier",
+     .priceText = "75 kreditter for 5",
+     .price = 75,
+     .action = BuildAction::Jedi},
+    {.caption = "7 Transport-romskip",
+     .priceText = "500 kreditter",
+     .price = 500,
+     .action = BuildAction::Transport},
+    {.caption = "8 Angrip base",
+     .priceText = "Alle jedier",
+     .price = 0,
+     .action = BuildAction::Attack,
+     .rank = 2,
+     .belowRank = BelowRank::ShowsMenu},
+    {.caption = "9 Mega-take-over",
+     .priceText = "5 000 kreditter",
+     .price = 5000,
+     .action = BuildAction::Takeover,
+     .rank = 8},
 };
 
-inline constexpr std::size_t kJediRow = 5;
-inline constexpr std::size_t kTransportRow = 6;
+// The jedi one purchase of row 6 brings.
+inline constexpr std::int64_t kJediPerPurchase = 5;
+
 inline constexpr std::size_t kTakeoverRow = 8;
 
 }  // namespace selvarn

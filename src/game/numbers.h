@@ -1,6 +1,7 @@
 // Number and text helpers every rule uses: reading an entry's numeric value, rounding halves to
-// even, and writing whole and decimal numbers. All of it is done digit by digit in whole-number
-// arithmetic, so no text depends on the C library's locale or its floating-point conversions.
+// even, and writing whole and decimal numbers. The game's own grammar is read here; the digits go
+// to fast_float and the texts come from {fmt}, so no value and no text depends on the C library's
+// locale.
 #pragma once
 
 #include <cstdint>
@@ -9,35 +10,6 @@
 #include <string_view>
 
 namespace selvarn {
-
-// The digits of a decimal number as they are read, and where its point falls. Digits past the
-// ones a double can tell apart only count for the magnitude and, when one of them is not zero,
-// as one more digit at the end: the nearest double stays the same.
-class DecimalDigits {
-  public:
-    // One digit '0'..'9', of the whole part or, after StartFraction(), of the fraction.
-    void Add(char digit);
-    void StartFraction() { inFraction_ = true; }
-    bool InFraction() const { return inFraction_; }
-    // True once any digit was added.
-    bool AnyDigit() const { return anyDigit_; }
-    // True when every digit added was a zero (or none was added).
-    bool IsZero() const { return digits_.empty(); }
-    // The double nearest to the number times 10^exponent, the half going to the even neighbour:
-    // infinity when that lies beyond the largest finite double, 0 when it is below the smallest.
-    double Magnitude(std::int64_t exponent) const;
-
-    // The next exponent after reading one more digit of it, held far beyond the length of any
-    // entry, so the digits' own shift can never outweigh it.
-    static std::int64_t ExponentWith(std::int64_t exponent, char digit);
-
-  private:
-    std::string digits_;           // the significant digits, without leading zeros
-    std::int64_t pointShift_ = 0;  // the power of ten the digits' positions contribute
-    bool droppedNonZero_ = false;
-    bool anyDigit_ = false;
-    bool inFraction_ = false;
-};
 
 // The number at the start of an entry. An optional sign, digits, a fraction and an exponent (E or
 // D, either case, with an optional sign), or &H / &O followed by hexadecimal / octal digits.

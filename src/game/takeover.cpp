@@ -2,6 +2,7 @@
 #include "build_menu.h"
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 
 namespace selvarn {
 
@@ -16,7 +17,7 @@ void Game::StartTakeover() {
 void Game::HandleTakeoverTarget(std::string_view text) {
     Player& buyer = Current();
     const double price = kBuildMenu[kTakeoverRow].price;
-    if (buyer.Credits - price < -1000) {
+    if (buyer.Credits - price < kDebtLimit) {
         PrintLine("Beklager, du har ikke nok penger til dette");
         console_.beep();
         console_.pause(2000);

@@ -2,6 +2,7 @@
 // come and go, the restaurants' income and the wages.
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 
 namespace selvarn {
 namespace {
@@ -87,7 +88,7 @@ bool Game::YearEndProduction() {
         Bankrupt(CurrentPlayer);
         return false;
     }
-    player.Credits += player.MineralsFound * 45;
+    player.Credits += player.MineralsFound * kMineralPrice;
     return true;
 }
 
@@ -162,11 +163,11 @@ void Game::ReportWorkers(const Player& player) {
 
 void Game::ReportIncomeAndWages(Player& player, double jedi) {
     PrintLine("Det ble funnet " + Decimal(Round1(player.GoldFound)) + " kilo gull. " +
-              "Da fikk du " + Decimal(Round1(player.GoldFound * 150)) + " kreditter");
-    player.Credits += player.GoldFound * 150;
+              "Da fikk du " + Decimal(Round1(player.GoldFound * kGoldPrice)) + " kreditter");
+    player.Credits += player.GoldFound * kGoldPrice;
     PrintLine("Det ble funnet " + Decimal(Round1(player.Water)) + " liter vann. ");
     PrintLine("Det ble funnet " + Decimal(Round1(player.MineralsFound)) + " kilo mineraler. " +
-              "Da fikk du " + Decimal(Round1(player.MineralsFound * 45)) + " kreditter");
+              "Da fikk du " + Decimal(Round1(player.MineralsFound * kMineralPrice)) + " kreditter");
 
     Amount = (player.Workers + jedi) * 1.9 * player.Restaurants;
     if (Amount > 0) {

@@ -246,6 +246,64 @@ TEST_F(BuildMenuTest, ChoiceEightBelowRankTwoShowsTheMenuAgain) {
     EXPECT_EQ(game.Phase, Phase::Build);
 }
 
+TEST_F(BuildMenuTest, AttackAndTakeOverCanBeChosenJustWhenTheirRowsAreShown) {
+    // Below its rank, choice 8 shows the menu again while choice 9 ends the turn.
+    struct Case {
+        std::int16_t rank;
+        bool attack;
+        bool takeover;
+    };
+    const Case cases[] = {
+        {0, false, false}, {1, false, false}, {2, true, false}, {5, true, false},
+        {7, true, false},  {8, true, true},   {13, true, true}, {14, true, true},
+    };
+    const std::string attackRow = "8 Angrip base";
+    const std::string takeoverRow = "9 Mega-take-over";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rank " + std::to_string(c.rank));
+        const auto shows = [this](const std::string& caption) {
+            for (const std::string& line : console.lines()) {
+                if (line.starts_with(caption)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        SetUp();
+        P(1).Rank = c.rank;
+        P(1).Jedi = 3;
+        ShowMenu();
+        EXPECT_EQ(shows(attackRow), c.attack);
+        EXPECT_EQ(shows(takeoverRow), c.takeover);
+        EXPECT_TRUE(shows("7 Transport-romskip"));
+
+        Choose("8");
+        if (c.attack) {
+            EXPECT_EQ(console.lines().front(),
+                      "Dette vil også koste deg kr. 10 pr. jedi for våpen, dvs 30 kreditter. Vil "
+                      "du virkelig angrpe? (J eller N)");
+            EXPECT_EQ(game.Phase, Phase::ConfirmAttack);
+        } else {
+            EXPECT_EQ(console.lines().back(), "Hva vil du gjøre? (0 for neste) ");
+            EXPECT_TRUE(shows("7 Transport-romskip"));
+            EXPECT_FALSE(shows(attackRow));
+            EXPECT_EQ(game.Phase, Phase::Build);
+        }
+
+        ScriptPlainYearStart();
+        Choose("9");
+        if (c.takeover) {
+            EXPECT_TRUE(console.printed("Hvem vil du angripe? Skriv inn nummeret!"));
+            EXPECT_EQ(game.Phase, Phase::TakeoverTarget);
+            EXPECT_EQ(game.CurrentPlayer, 1);
+        } else {
+            EXPECT_FALSE(console.printed("Hvem vil du angripe? Skriv inn nummeret!"));
+            EXPECT_EQ(game.CurrentPlayer, 2);
+            EXPECT_EQ(game.Phase, Phase::Trade);
+        }
+    }
+}
+
 // A rank-1 player who qualifies for rank 2: the promotion check shows whether it ran.
 struct EndOfTurnTest : BuildMenuTest {
     void SetUp() override {

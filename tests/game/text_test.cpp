@@ -2,13 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "support.h"
 #include "text.h"
 
 namespace selvarn::testing {
 namespace {
+
+// The pieces one after another. The expected rows are put together with this rather than with +
+// on a literal and a temporary string, in which GCC 12 at -O3 sees an overlapping copy that cannot
+// happen and warns (-Wrestrict).
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
 
 TEST(CharacterCountTest, CountsCharactersNotBytes) {
     struct Case {
@@ -74,26 +87,27 @@ TEST(FormatColumnsTest, PadsEachFieldToTheWidthAndTheLastOneBlankMore) {
         {"empty row", "", 12, ""},
         {"market header",
          "Drivhus" + sep + "Pris pr" + sep + "Pris av" + sep + "Antall" + sep + "Penger", 12,
-         "Drivhus" + Blanks(5) + "Pris pr" + Blanks(5) + "Pris av" + Blanks(5) + "Antall" +
-             Blanks(6) + "Penger" + Blanks(7)},
+         Joined({"Drivhus", Blanks(5), "Pris pr", Blanks(5), "Pris av", Blanks(5), "Antall",
+                 Blanks(6), "Penger", Blanks(7)})},
         {"build row", "1 Resturanger" + sep + "100 kreditter.", 30,
-         "1 Resturanger" + Blanks(17) + "100 kreditter." + Blanks(17)},
-        {"one character", "x", 5, "x" + Blanks(5)},
-        {"long first field", "abcdefgh" + sep + "x", 5, "abcdefghx" + Blanks(5)},
-        {"last field of width plus one", "a" + sep + "abcdef", 5, "a" + Blanks(4) + "abcdef"},
-        {"last field longer", "a" + sep + "abcdefgh", 5, "a" + Blanks(4) + "abcdefgh"},
-        {"field of exactly the width", "abcde" + sep + "x", 5, "abcdex" + Blanks(5)},
+         Joined({"1 Resturanger", Blanks(17), "100 kreditter.", Blanks(17)})},
+        {"one character", "x", 5, Joined({"x", Blanks(5)})},
+        {"long first field", "abcdefgh" + sep + "x", 5, Joined({"abcdefghx", Blanks(5)})},
+        {"last field of width plus one", "a" + sep + "abcdef", 5,
+         Joined({"a", Blanks(4), "abcdef"})},
+        {"last field longer", "a" + sep + "abcdefgh", 5, Joined({"a", Blanks(4), "abcdefgh"})},
+        {"field of exactly the width", "abcde" + sep + "x", 5, Joined({"abcdex", Blanks(5)})},
         {"negative width", "ab" + sep + "cd" + sep + "e", -3, "abcde"},
         {"negative width keeps a final separator", "ab" + sep, -1, "ab" + sep},
         {"zero width", "ab" + sep + "c", 0, "abc"},
-        {"final separator", "ab" + sep, 5, "ab" + sep + Blanks(3)},
+        {"final separator", "ab" + sep, 5, Joined({"ab", sep, Blanks(3)})},
         {"final separator after a field", "a" + sep + "bc" + sep, 4,
-         "a" + Blanks(3) + "bc" + sep + Blanks(2)},
-        {"separator alone", sep, 3, sep + Blanks(3)},
-        {"empty first field", sep + "a", 3, Blanks(3) + "a" + Blanks(3)},
+         Joined({"a", Blanks(3), "bc", sep, Blanks(2)})},
+        {"separator alone", sep, 3, Joined({sep, Blanks(3)})},
+        {"empty first field", sep + "a", 3, Joined({Blanks(3), "a", Blanks(3)})},
         {"empty middle field", "a" + sep + sep + "b", 2,
-         "a" + Blanks(1) + Blanks(2) + "b" + Blanks(2)},
-        {"two final separators", "a" + sep + sep, 3, "a" + Blanks(2) + sep + Blanks(3)},
+         Joined({"a", Blanks(1), Blanks(2), "b", Blanks(2)})},
+        {"two final separators", "a" + sep + sep, 3, Joined({"a", Blanks(2), sep, Blanks(3)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,10 +128,10 @@ TEST(FormatColumnsTest, LettersOutsideAsciiCountAsOneCharacterEach) {
     const std::string sep(1, ColumnSeparator);
     // "2 Nye boretårn" is 14 characters (15 bytes): 16 blanks fill it to 30.
     EXPECT_EQ(FormatColumns("2 Nye boretårn" + sep + "200 kreditter.", 30),
-              "2 Nye boretårn" + Blanks(16) + "200 kreditter." + Blanks(17));
+              Joined({"2 Nye boretårn", Blanks(16), "200 kreditter.", Blanks(17)}));
     // A last field ending in a letter of two bytes.
-    EXPECT_EQ(FormatColumns("a" + sep + "bå", 4), "a" + Blanks(3) + "bå" + Blanks(3));
-    EXPECT_EQ(FormatColumns("Månebase", 10), "Månebase" + Blanks(3));
+    EXPECT_EQ(FormatColumns("a" + sep + "bå", 4), Joined({"a", Blanks(3), "bå", Blanks(3)}));
+    EXPECT_EQ(FormatColumns("Månebase", 10), Joined({"Månebase", Blanks(3)}));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <system_error>
+
+#include <fast_float/fast_float.h>
 
 #include "console.h"
 #include "game.h"
@@ -50,50 +53,20 @@ class FileRandom final : public RandomSource {
 // exponent (e or E, an optional sign, digits), nothing before or after. Nothing when the text is
 // not such a number or its value lies beyond a double's range.
 std::optional<double> DecimalValue(std::string_view text) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) {
-        ++i;
-    }
-    DecimalDigits digits;
-    for (; i < text.size(); ++i) {
-        if (isDigit(text[i])) {
-            digits.Add(text[i]);
-        } else if (text[i] == '.' && !digits.InFraction()) {
-            digits.StartFraction();
-        } else {
-            break;
-        }
-    }
-    if (!digits.AnyDigit()) {
+    // fast_float reads just this form to the nearest double, and also "inf" and "nan", which are
+    // no values here.
+    const char* const end = text.data() + text.size();
+    double value = 0;
+    const auto [stop, error] = fast_float::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) {
         return std::nullopt;
     }
-    std::int64_t exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        const bool expNegative = j < text.size() && text[j] == '-';
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        if (j < text.size() && isDigit(text[j])) {
-            for (; j < text.size() && isDigit(text[j]); ++j) {
-                exponent = DecimalDigits::ExponentWith(exponent, text[j]);
-            }
-            i = j;
-        }
-        if (expNegative) {
-            exponent = -exponent;
-        }
-    }
-    if (i != text.size()) {
+    // Digits that are not all zeros but vanish below the smallest double lie beyond the range.
+    const std::string_view digits = text.substr(0, text.find_first_of("eE"));
+    if (value == 0 && digits.find_first_of("123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    const double magnitude = digits.Magnitude(exponent);
-    if (std::isinf(magnitude) || (magnitude == 0 && !digits.IsZero())) {
-        return std::nullopt;
-    }
-    return negative ? -magnitude : magnitude;
+    return value;
 }
 
 // Writes the calls of each entry: the log as a stream (each line begins with LF, echoes join the
