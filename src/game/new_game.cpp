@@ -1,6 +1,7 @@
 // A new game: the greeting, the number of players, the names and the instructions.
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 #include "text.h"
 
 namespace selvarn {
@@ -99,7 +100,7 @@ void Game::Game_Instruksjoner() {
     for (const std::string_view line : kBefore) {
         PrintLine(line);
     }
-    PrintLine("som blir kalt " + std::string(RankTitle(14)));
+    PrintLine("som blir kalt " + std::string(RankTitle(kTopRank)));
     for (const std::string_view line : kAfter) {
         PrintLine(line);
     }

@@ -3,10 +3,12 @@
 
 #include <array>
 
+#include "rules.h"
+
 namespace selvarn {
 
 std::string_view RankTitle(std::int64_t rank) {
-    static constexpr std::array<std::string_view, 14> kTitles = {
+    static constexpr std::array<std::string_view, kTopRank> kTitles = {
         "Prospectors",
         "Small Team",
         "Large Team",
@@ -22,7 +24,7 @@ std::string_view RankTitle(std::int64_t rank) {
         "Boss of All Mining on the Moon",
         "Ruler of the Universe!!!!",
     };
-    if (rank < 1 || rank > 14) {
+    if (rank < 1 || rank > kTopRank) {
         return "Idiot! Det går ikke!";
     }
     return kTitles[static_cast<std::size_t>(rank - 1)];
