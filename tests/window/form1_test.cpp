@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -432,6 +433,51 @@ TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) 
     EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
     EXPECT_TRUE(form.Text1->isVisible());
     EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
+}
+
+// Notes the size of the widget at each of its paints.
+class PaintSizes final : public QObject {
+  public:
+    explicit PaintSizes(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QSize> sizes;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            sizes.push_back(static_cast<QWidget*>(watched)->size());
+        }
+        return false;
+    }
+};
+
+// The debt relief's pause of two seconds, in real time: the window is resized while it lasts and
+// paints the log at the new size before it ends. (Run on a real X display too: window.xvfb.)
+TEST_F(WindowTest, ResizedDuringALongPauseThePaintAtTheNewSizeComesBeforeItsEnd) {
+    playToTheBuildMenu();
+    form.game().Players[1].Credits = -1000;  // five more jedi, and the debts are too high
+    bool paused = false;
+    form.setPauseLength([&](int ms) {
+        paused = ms == 2000;
+        return ms;
+    });
+    QTest::keyClicks(form.Text2, QStringLiteral("6"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(form.logText().contains(QStringLiteral("Viktig melding")));
+    PaintSizes paints(form.Text1->viewport());
+    QElapsedTimer clock;
+    clock.start();
+    form.resize(form.size() + QSize(200, 150));
+    const QSize resized = form.Text1->viewport()->size();
+    ASSERT_TRUE(WaitFor([&] {
+        return std::find(paints.sizes.begin(), paints.sizes.end(), resized) != paints.sizes.end();
+    }));
+    const qint64 paintedAfter = clock.elapsed();
+    EXPECT_TRUE(form.busy()) << "painted only after the pause, " << paintedAfter << " ms";
+    std::printf("repainted at the new size %lld ms into the pause\n",
+                static_cast<long long>(paintedAfter));
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
 TEST_F(WindowTest, ExitDuringAPauseClosesAtOnceAndPlaysNoMore) {
