@@ -94,7 +94,7 @@ SELVARN_PRINT_CASE_NAME(CutCase)
 
 class MessageLogCut : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(MessageLogCut, KeepsTheLast7000CharactersBeforeTheNewLine) {
+TEST_P(MessageLogCut, FollowsTheRulesCutBeforeTheNewLine) {
     const CutCase& c = GetParam();
     for (const bool flushBefore : {true, false}) {
         SCOPED_TRACE(flushBefore ? "flushed before the cut" : "cut in the same batch");
