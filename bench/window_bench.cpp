@@ -155,6 +155,9 @@ struct Table {
     QLineEdit* input;
     QWidget* log;
     std::unique_ptr<PaintWatch> watch;
+    // The game's window, which plays an entry's pauses back on its timer: each Play waits for
+    // the playback's end (after the timing) so that the next entry meets an idle window.
+    Form1* form = nullptr;
     // The last Play's parts: the Enter's handler (rules, log and caret), the wait from there to
     // the start of the log's paint, and the paint with the flush to the display.
     double handlerSeconds = 0;
@@ -172,6 +175,9 @@ struct Table {
         const auto handled = Clock::now();
         const bool painted = WaitForPaint(*watch);
         const auto end = Clock::now();
+        if (form != nullptr && !WaitForIdle(*form)) {
+            return -1;
+        }
         Settle();
         if (!painted) {
             return -1;
@@ -192,7 +198,7 @@ std::unique_ptr<Form1> OpenGameWindow(Table& table) {
     form->Form_Load();
     form->session().setPauses(false);
     table = Table{&form->game(), form->Text2, form->Text1->viewport(),
-                  std::make_unique<PaintWatch>(form->Text1->viewport())};
+                  std::make_unique<PaintWatch>(form->Text1->viewport()), form.get()};
     return form;
 }
 
