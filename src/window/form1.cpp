@@ -4,8 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -192,15 +197,7 @@ void Form1::Form_Load() {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client && event->type() == QEvent::Resize) {
         Form_Resize();
-    } else if (watched == Text2 && busy() && !replaying_ &&
-               (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
-        // Typed during a playback: the key waits, and reaches the line afterwards, in order.
-        std::shared_ptr<QEvent> waiting(event->clone());
-        waiting_.push_back([this, waiting] {
-            replaying_ = true;
-            QCoreApplication::sendEvent(Text2, waiting.get());
-            replaying_ = false;
-        });
+    } else if (watched == Text2 && busy() && !replaying_ && holdBack(event)) {
         return true;
     } else if (watched == Text2 && event->type() == QEvent::KeyPress) {
         // While the panel shows, every key keeps its ordinary effect and nothing reaches OK.
@@ -225,6 +222,43 @@ void Form1::Form_Resize() {
     Text1->setGeometry(0, 0, std::max(0, width - 2), std::max(0, height - inputHeight));
     Text2->setGeometry(0, Text1->height() - 1, std::max(0, width - buttonWidth), inputHeight);
     Command1->move(Text2->width(), Text1->height());
+}
+
+bool Form1::holdBack(QEvent* event) {
+    // What changes the input line during a playback waits and changes it afterwards, in order:
+    // the entry in hand stays in view until it is done, then the line is cleared.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod: {
+            std::shared_ptr<QEvent> waiting(event->clone());
+            waiting_.push_back([this, waiting] {
+                replaying_ = true;
+                QCoreApplication::sendEvent(Text2, waiting.get());
+                replaying_ = false;
+            });
+            return true;
+        }
+        case QEvent::Drop: {
+            // The dragged data lives only as long as the drag: its text waits instead.
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString text = drop->mimeData() ? drop->mimeData()->text() : QString();
+            drop->acceptProposedAction();
+            waiting_.push_back([this, text] { Text2->insert(text); });
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection()) {
+                const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+                waiting_.push_back([this, text] { Text2->insert(text); });
+                return true;
+            }
+            return false;
+        case QEvent::ContextMenu:
+            return true;  // its Paste would not wait: no menu until the playback is done
+        default:
+            return false;
+    }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

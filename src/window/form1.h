@@ -118,6 +118,9 @@ class Form1 : public QMainWindow {
     void chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole);
     bool logShowing() const;
 
+    // Holds back an event that would change the input line during a playback, to be handled
+    // after it in order; false for any other event.
+    bool holdBack(QEvent* event);
     // Runs the action now, or, while the window is busy, after everything before it.
     void perform(std::function<void()> action);
     // Plays the calls back in order, then runs `done`; a pause shows the log, announces its new

@@ -394,6 +394,32 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
+TEST_F(WindowTest, ADropDuringAPauseWaitsForTheEntryToFinish) {
+    playToTheBuildMenu();
+    QString lineDuringPause;
+    bool dropped = false;
+    form.setPauseLength([&](int) {
+        if (!dropped) {
+            dropped = true;
+            QMimeData data;
+            data.setText(QStringLiteral("0"));
+            const QPoint at(5, 5);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form.Text2, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form.Text2, &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            lineDuringPause = form.Text2->text();
+        }
+        return 0;
+    });
+    type(QStringLiteral("1"));
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(lineDuringPause, QStringLiteral("1"));     // the entry in hand stays as it is
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));  // the dropped text, once it is done
+    EXPECT_EQ(form.game().Phase, Phase::Build);
+}
+
 // What is chosen during a playback waits for it, in the order it was chosen.
 TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) {
     playToTheBuildMenu();
