@@ -1,7 +1,8 @@
 // The window under a real display server: how long the Enter that ends trading or ends a turn
 // takes until the log has painted, for the game's window and, side by side in the same run, for a
 // window whose log re-sets its whole text for every line; what one entry's log writing costs
-// without painting; and whether the window's memory stays put over a long game.
+// without painting; how long a pause really waits; and whether the window's memory stays put over
+// a long game.
 //
 // Needs a display: run it under Xvfb with QT_QPA_PLATFORM=xcb (bench/run does).
 #include <benchmark/benchmark.h>
@@ -26,8 +27,9 @@
 
 #include "form1.h"
 #include "literal_log.h"
-#include "message_log.h"
+#include "log.h"
 #include "player.h"
+#include "recording_console.h"
 #include "split_mix_random.h"
 
 namespace selvarn::bench {
@@ -60,6 +62,18 @@ bool WaitForPaint(PaintWatch& watch) {
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     while (!watch.painted) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (Clock::now() > deadline) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Handles events until the window has played back everything, or five seconds have gone by.
+bool WaitForIdle(Form1& form) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (form.busy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (Clock::now() > deadline) {
             return false;
         }
@@ -141,6 +155,9 @@ struct Table {
     QLineEdit* input;
     QWidget* log;
     std::unique_ptr<PaintWatch> watch;
+    // The game's window, which plays an entry's pauses back on its timer: each Play waits for
+    // the playback's end (after the timing) so that the next entry meets an idle window.
+    Form1* form = nullptr;
     // The last Play's parts: the Enter's handler (rules, log and caret), the wait from there to
     // the start of the log's paint, and the paint with the flush to the display.
     double handlerSeconds = 0;
@@ -158,6 +175,9 @@ struct Table {
         const auto handled = Clock::now();
         const bool painted = WaitForPaint(*watch);
         const auto end = Clock::now();
+        if (form != nullptr && !WaitForIdle(*form)) {
+            return -1;
+        }
         Settle();
         if (!painted) {
             return -1;
@@ -172,13 +192,13 @@ struct Table {
 
 std::unique_ptr<Form1> OpenGameWindow(Table& table) {
     auto form = std::make_unique<Form1>(std::make_unique<SplitMixRandom>(kSeed, true));
-    form->setSleepFunction([](int) {});
+    form->setPauseLength([](int) { return 0; });
     form->setBeepFunction([] {});
     form->move(0, 0);
     form->Form_Load();
-    form->game().PauseMs = 0;
+    form->session().setPauses(false);
     table = Table{&form->game(), form->Text2, form->Text1->viewport(),
-                  std::make_unique<PaintWatch>(form->Text1->viewport())};
+                  std::make_unique<PaintWatch>(form->Text1->viewport()), form.get()};
     return form;
 }
 
@@ -230,7 +250,7 @@ void BM_TurnLatency(benchmark::State& state) {
     const auto nextTurnEntry = [&]() -> std::string {
         for (;;) {
             std::string entry = player.Next(*ours.game);
-            const bool full = form->logText().size() >= MessageLog::Keep;
+            const bool full = form->logText().size() >= static_cast<qsizetype>(Log::Keep);
             if (full && EndsTradingOrTurn(*ours.game, entry)) {
                 return entry;
             }
@@ -275,7 +295,8 @@ void BM_TurnLatencyAlone(benchmark::State& state) {
     bool failed = false;
     for (auto _ : state) {
         std::string entry = player.Next(*ours.game);
-        while (form->logText().size() < MessageLog::Keep || !EndsTradingOrTurn(*ours.game, entry)) {
+        while (form->logText().size() < static_cast<qsizetype>(Log::Keep) ||
+               !EndsTradingOrTurn(*ours.game, entry)) {
             failed = failed || ours.Play(entry) < 0;
             entry = player.Next(*ours.game);
         }
@@ -302,49 +323,28 @@ BENCHMARK(BM_TurnLatencyAlone)->Iterations(1000)->UseManualTime()->Unit(benchmar
 
 // --- The log's writing alone, no painting ------------------------------------------------------
 
-// Every console call of a stretch of calm play, entry by entry.
-struct Call {
-    enum Kind { Line, Echo, Clear } kind;
-    std::string text;
-};
-
-class RecordingConsole final : public Console {
-  public:
-    std::vector<std::vector<Call>> entries{1};
-    void printLine(std::string_view text) override {
-        entries.back().push_back({Call::Line, std::string(text)});
-    }
-    void echo(std::string_view text) override {
-        entries.back().push_back({Call::Echo, std::string(text)});
-    }
-    void clearLog() override { entries.back().push_back({Call::Clear, {}}); }
-    void beep() override {}
-    void pause(int) override {}
-    void setMapButtonEnabled(bool) override {}
-};
-
-const std::vector<std::vector<Call>>& RecordedEntries() {
-    static const std::vector<std::vector<Call>> recorded = [] {
-        RecordingConsole console;
+// Every console call of a stretch of calm play, entry by entry, as the rules' recording console
+// hands them to the window.
+const std::vector<std::vector<ConsoleCall>>& RecordedEntries() {
+    static const std::vector<std::vector<ConsoleCall>> recorded = [] {
+        Log log;
+        RecordingConsole console(&log);
         SplitMixRandom random(kSeed, true);
         Game game(console, random);
         game.Game_Start();
+        std::vector<std::vector<ConsoleCall>> entries{console.take()};
         ScriptedPlayer player(Style::Calm);
         for (int i = 0; i < 2000; ++i) {
-            console.entries.emplace_back();
             game.OK(player.Next(game), true);
+            entries.push_back(console.take());
         }
-        return console.entries;
+        return entries;
     }();
     return recorded;
 }
 
-QString FromCore(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The game's log: the calls of one entry go to the text model, then one flush to the document
-// and the caret to the end, as the window does after each Enter.
+// The game's log: the edits of one entry's calls go to the text model, then one flush to the
+// document and the caret to the end, as the window does after each Enter.
 void BM_LogAppendOurs(benchmark::State& state) {
     QPlainTextEdit edit;
     edit.setUndoRedoEnabled(false);
@@ -354,17 +354,17 @@ void BM_LogAppendOurs(benchmark::State& state) {
     std::size_t i = 0;
     std::size_t lines = 0;
     for (auto _ : state) {
-        for (const Call& call : recorded[i]) {
+        for (const ConsoleCall& call : recorded[i]) {
             switch (call.kind) {
-                case Call::Line:
-                    log.printLine(FromCore(call.text));
+                case ConsoleCall::Kind::Line:
                     ++lines;
+                    log.apply(call.edit);
                     break;
-                case Call::Echo:
-                    log.echo(FromCore(call.text));
+                case ConsoleCall::Kind::Echo:
+                case ConsoleCall::Kind::Clear:
+                    log.apply(call.edit);
                     break;
-                case Call::Clear:
-                    log.clear();
+                default:
                     break;
             }
         }
@@ -388,16 +388,18 @@ void BM_LogAppendLiteral(benchmark::State& state) {
     const auto& recorded = RecordedEntries();
     std::size_t i = 0;
     for (auto _ : state) {
-        for (const Call& call : recorded[i]) {
+        for (const ConsoleCall& call : recorded[i]) {
             switch (call.kind) {
-                case Call::Line:
+                case ConsoleCall::Kind::Line:
                     console.printLine(call.text);
                     break;
-                case Call::Echo:
+                case ConsoleCall::Kind::Echo:
                     console.echo(call.text);
                     break;
-                case Call::Clear:
+                case ConsoleCall::Kind::Clear:
                     console.clearLog();
+                    break;
+                default:
                     break;
             }
         }
@@ -406,6 +408,57 @@ void BM_LogAppendLiteral(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LogAppendLiteral)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// --- How long a pause waits ----------------------------------------------------------------------
+
+// The restaurant's switchable pause of 500 ms, played back on the window's timer: from the pause's
+// start (the lines before it shown) to the playback going on after it. Reported: how much longer
+// than its 500 ms the pause lasted.
+void BM_PauseLength(benchmark::State& state) {
+    Table ours;
+    const auto form = OpenGameWindow(ours);
+    form->session().setPauses(true);
+    Settle();
+    Clock::time_point pauseStart;
+    int pauseMs = 0;
+    form->setPauseLength([&](int ms) {
+        pauseStart = Clock::now();
+        pauseMs = ms;
+        return ms;
+    });
+    for (const char* entry : {"2", "Ada", "Bo", "", "0"}) {
+        ours.Play(entry);
+        if (!WaitForIdle(*form)) {
+            state.SkipWithError("the window never finished playing back");
+            return;
+        }
+    }
+    std::vector<double> overrun;
+    for (auto _ : state) {
+        if (ours.game->Phase != Phase::Build) {
+            state.SkipWithError("not at the build menu");
+            break;
+        }
+        pauseMs = 0;
+        ours.input->setText(QStringLiteral("1"));  // a restaurant, its line and the pause
+        PressEnter(ours.input);
+        Clock::time_point resumed;
+        const QMetaObject::Connection done =
+            QObject::connect(form.get(), &Form1::idle, [&] { resumed = Clock::now(); });
+        const bool finished = WaitForIdle(*form);
+        QObject::disconnect(done);
+        if (!finished || pauseMs != Session::SwitchedPauseMs) {
+            state.SkipWithError("the pause did not play back");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(resumed - pauseStart).count();
+        state.SetIterationTime(seconds);
+        overrun.push_back(seconds - pauseMs / 1e3);
+    }
+    state.counters["overrun_p50_ms"] = Percentile(overrun, 0.5) * 1e3;
+    state.counters["overrun_max_ms"] = Percentile(overrun, 1.0) * 1e3;
+}
+BENCHMARK(BM_PauseLength)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Memory over a long game --------------------------------------------------------------------
 

@@ -1,10 +1,14 @@
 // Form1: building the window and its controls, the layout, Enter in the input line, the Map
-// button with the status panel, the menus and the console the rules write to.
+// button with the status panel, the menus, and the playback of what the rules did.
 #include "form1.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDropEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,29 +16,35 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <QThread>
 #include <algorithm>
-#include <array>
+#include <utility>
 
 #include "icon.h"
 #include "input_line.h"
 #include "log_scroll_bar.h"
-#include "numbers.h"
-#include "split_mix_random.h"
-#include "status.h"
 
 namespace selvarn {
 namespace {
 
 const QString MapCaption = QStringLiteral("&Map");
 const QString TextCaption = QStringLiteral("&Text");
+// The dialogs' buttons read as on a Norwegian system, whatever the system's language.
+const QString OkText = QStringLiteral("OK");
+const QString CancelText = QStringLiteral("Avbryt");
 
 QString FromCore(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The caption as it is read out: without the mark of its access key.
+QString Spoken(const QString& caption) {
+    return QString(caption).remove(QLatin1Char('&'));
 }
 
 QFont LogFont() {
@@ -55,47 +65,6 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 
 }  // namespace
 
-// --- The console the rules write to ---
-
-void Form1Console::printLine(std::string_view text) {
-    const QString line = FromCore(text);
-    form_.log_.printLine(line);
-    if (!line.trimmed().isEmpty()) {
-        if (!form_.newLines_.isEmpty()) {
-            form_.newLines_ += QLatin1Char('\n');
-        }
-        form_.newLines_ += line;
-    }
-}
-
-void Form1Console::echo(std::string_view text) {
-    form_.log_.echo(FromCore(text));
-}
-
-void Form1Console::clearLog() {
-    form_.log_.clear();
-    form_.newLines_.clear();
-}
-
-void Form1Console::beep() {
-    form_.beep_();
-}
-
-void Form1Console::pause(int ms) {
-    if (ms <= 0) {
-        return;
-    }
-    // The lines written before the pause must be readable while it lasts. No events are
-    // handled meanwhile: what the player types waits until the running entry is done.
-    form_.flushLog();
-    form_.Text1->repaint();
-    form_.sleep_(ms);
-}
-
-void Form1Console::setMapButtonEnabled(bool enabled) {
-    form_.Command1->setEnabled(enabled);
-}
-
 // --- The window ---
 
 Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
@@ -104,18 +73,20 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
       Label1(new StatusPanel(Client)),
       Text1(new LogView(Client)),
       Text2(new QLineEdit(Client)),
-      Command1(new QPushButton(MapCaption, Client)),
+      Command1(new CaptionButton(MapCaption, Client)),
       Announcer(new LogAnnouncer(Client)),
+      session_(std::move(random)),
       log_(Text1->document()),
-      sleep_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
-      beep_([] { QApplication::beep(); }),
-      console_(*this),
-      random_(random ? std::move(random) : std::make_unique<SplitMixRandom>()),
-      game_(console_, *random_) {
+      pauseLength_([](int ms) { return ms; }),
+      beep_([] { QApplication::beep(); }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Selvarn v. 1.0"));
     setWindowIcon(SelvarnIcon());
-    game_.DecimalSeparator = QLocale::system().decimalPoint().toStdString();
+    session_.setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+    // A pause lasts its milliseconds: a coarse timer may end it up to a twentieth late.
+    pauseTimer_.setSingleShot(true);
+    pauseTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pauseTimer_, &QTimer::timeout, this, &Form1::playOn);
 
     Client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(Client);
@@ -159,7 +130,14 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setEnabled(false);
     Command1->resize(ButtonWidth, InputHeight);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        perform([this] {
+            // A click that waited does nothing if the button has been disabled meanwhile.
+            if (Command1->isEnabled()) {
+                Command1_Click();
+            }
+        });
+    });
 
     Label1->lower();
     setTabOrder(Text1, Command1);
@@ -196,29 +174,31 @@ void Form1::createMenus() {
     mnuStopp->setCheckable(true);
     mnuStopp->setChecked(true);
 
-    connect(mnuNew, &QAction::triggered, this, &Form1::mnuNew_Click);
+    // Commands chosen during a playback wait for it, in order, as keys do. Avslutt does not: the
+    // window closes at once, as its close box closes it, and what was still to play goes.
+    connect(mnuNew, &QAction::triggered, this, [this] { perform([this] { mnuNew_Click(); }); });
     connect(mnuExit, &QAction::triggered, this, &Form1::close);
-    connect(mnuBack, &QAction::triggered, this, &Form1::mnuBack_Click);
-    connect(mnuFont, &QAction::triggered, this, &Form1::mnuFont_Click);
+    connect(mnuBack, &QAction::triggered, this, [this] { perform([this] { mnuBack_Click(); }); });
+    connect(mnuFont, &QAction::triggered, this, [this] { perform([this] { mnuFont_Click(); }); });
     connect(mnuStopp, &QAction::triggered, this, &Form1::mnuStopp_Click);
 }
 
 void Form1::Form_Load() {
-    game_.PauseMs = SwitchedPauseMs;
     show();
     // The menu bar's height is known for sure only now; the client area opens at 640 x 480.
     const QSize missing = QSize(ClientWidth, ClientHeight) - Client->size();
     if (!missing.isNull()) {
         resize(size() + missing);
     }
-    game_.Game_Start();
-    finishEntry();
+    play(session_.start(), {});
     Text2->setFocus();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client && event->type() == QEvent::Resize) {
         Form_Resize();
+    } else if (watched == Text2 && busy() && !replaying_ && holdBack(event)) {
+        return true;
     } else if (watched == Text2 && event->type() == QEvent::KeyPress) {
         // While the panel shows, every key keeps its ordinary effect and nothing reaches OK.
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -244,51 +224,173 @@ void Form1::Form_Resize() {
     Command1->move(Text2->width(), Text1->height());
 }
 
+bool Form1::holdBack(QEvent* event) {
+    // What changes the input line during a playback waits and changes it afterwards, in order:
+    // the entry in hand stays in view until it is done, then the line is cleared.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod: {
+            std::shared_ptr<QEvent> waiting(event->clone());
+            waiting_.push_back([this, waiting] {
+                replaying_ = true;
+                QCoreApplication::sendEvent(Text2, waiting.get());
+                replaying_ = false;
+            });
+            return true;
+        }
+        case QEvent::Drop: {
+            // The dragged data lives only as long as the drag: its text waits instead.
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString text = drop->mimeData() ? drop->mimeData()->text() : QString();
+            drop->acceptProposedAction();
+            waiting_.push_back([this, text] { Text2->insert(text); });
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection()) {
+                const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+                waiting_.push_back([this, text] { Text2->insert(text); });
+                return true;
+            }
+            return false;
+        case QEvent::ContextMenu:
+            return true;  // its Paste would not wait: no menu until the playback is done
+        default:
+            return false;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Nothing of a closed game is played back any more, and nothing that waited runs.
+    pauseTimer_.stop();
+    calls_.clear();
+    next_ = 0;
+    done_ = nullptr;
+    playing_ = false;
+    waiting_.clear();
+    QMainWindow::closeEvent(event);
+}
+
 void Form1::Text2_Enter() {
-    const std::string entry = Text2->text().toStdString();
-    game_.OK(entry, true);
-    finishEntry();
-    Text2->clear();
+    // The entry stays in the line while it plays back.
+    play(session_.enter(Text2->text().toStdString()), [this] { Text2->clear(); });
 }
 
 bool Form1::logShowing() const {
     return !Text1->isHidden();
 }
 
-void Form1::flushLog() {
+// --- Playing back what the rules did ---
+
+void Form1::perform(std::function<void()> action) {
+    if (busy()) {
+        waiting_.push_back(std::move(action));
+        return;
+    }
+    action();
+}
+
+void Form1::play(std::vector<ConsoleCall> calls, std::function<void()> done) {
+    calls_ = std::move(calls);
+    next_ = 0;
+    done_ = std::move(done);
+    playing_ = true;
+    playOn();
+}
+
+void Form1::playOn() {
+    while (next_ < calls_.size()) {
+        const ConsoleCall& call = calls_[next_++];
+        switch (call.kind) {
+            case ConsoleCall::Kind::Line:
+                log_.apply(call.edit);
+                if (!FromCore(call.text).trimmed().isEmpty()) {
+                    if (!newLines_.isEmpty()) {
+                        newLines_ += QLatin1Char('\n');
+                    }
+                    newLines_ += FromCore(call.text);
+                }
+                break;
+            case ConsoleCall::Kind::Echo:
+                log_.apply(call.edit);
+                break;
+            case ConsoleCall::Kind::Clear:
+                log_.apply(call.edit);
+                newLines_.clear();
+                break;
+            case ConsoleCall::Kind::Beep:
+                beep_();
+                break;
+            case ConsoleCall::Kind::MapButton:
+                Command1->setEnabled(call.value != 0);
+                break;
+            case ConsoleCall::Kind::Pause:
+                if (call.value > 0) {
+                    // The lines before the pause are shown and spoken while it lasts; the
+                    // window goes on answering meanwhile.
+                    showLog();
+                    pauseTimer_.start(std::max(0, pauseLength_(call.value)));
+                    return;
+                }
+                break;
+        }
+    }
+    calls_.clear();
+    next_ = 0;
+    playing_ = false;
+    showLog();
+    if (const std::function<void()> done = std::exchange(done_, nullptr)) {
+        done();
+    }
+    runWaiting();
+}
+
+void Form1::runWaiting() {
+    if (runningWaiting_) {
+        return;  // the loop below goes on once the action in hand returns
+    }
+    runningWaiting_ = true;
+    while (!playing_ && !waiting_.empty()) {
+        const std::function<void()> action = std::move(waiting_.front());
+        waiting_.pop_front();
+        action();
+    }
+    runningWaiting_ = false;
+    if (!busy()) {
+        emit idle();
+    }
+}
+
+void Form1::showLog() {
     log_.flush();
     Text1->moveCursor(QTextCursor::End);
     Text1->ensureCursorVisible();
-}
-
-void Form1::finishEntry() {
-    flushLog();
-    // Announced only now, not at the pauses: while the thread sleeps, a screen reader could not
-    // ask the window what it was told to speak.
-    Announcer->announce(newLines_);
-    newLines_.clear();
+    Announcer->announce(std::exchange(newLines_, QString()));
 }
 
 // --- The status panel ---
 
 void Form1::Command1_Click() {
-    if (Command1->text() == MapCaption) {
-        Command1->setText(TextCaption);
+    if (Command1->caption() == MapCaption) {
+        Command1->setCaption(TextCaption);
         // Far larger than the window: the outer size counted in twips, as pixels.
         const QRect outer = frameGeometry();
         Label1->resize(std::max(0, outer.width() * TwipsPerPixel),
                        std::max(0, outer.height() * TwipsPerPixel - 41 - Text2->height()));
         ShowStatus();
         Text1->hide();
+        Announcer->announce(SpokenLines(Label1->text()));
     } else {
-        Command1->setText(MapCaption);
+        Command1->setCaption(MapCaption);
         Text1->show();
+        Announcer->announce(Spoken(Command1->caption()));
     }
 }
 
 void Form1::ShowStatus() {
     statusText_.clear();
-    for (const std::string& line : StatusLines(game_)) {
+    for (const std::string& line : session_.statusLines()) {
         StatusLine(FromCore(line));
     }
 }
@@ -306,12 +408,11 @@ void Form1::StatusLine(const QString& text) {
 void Form1::mnuNew_Click() {
     // Back to the log first, or the new game could never be played: the button is disabled
     // below and Enter does nothing while the panel shows.
-    if (!logShowing() || Command1->text() != MapCaption) {
-        Command1->setText(MapCaption);
+    if (!logShowing() || Command1->caption() != MapCaption) {
+        Command1->setCaption(MapCaption);
         Text1->show();
     }
-    game_.NewGame();
-    finishEntry();
+    play(session_.newGame(), {});
     Text2->setFocus();
 }
 
@@ -327,8 +428,8 @@ void Form1::chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelR
     const QString entry = askColourIndex();
     // Back to typing once the dialog or the message has closed.
     Text2->setFocus();
-    const std::optional<std::int16_t> index = RoundToInt16(NumericValue(entry.toStdString()));
-    if (!index || *index < 0 || *index > 15) {
+    const std::optional<int> index = ColourIndex(entry.toStdString());
+    if (!index) {
         showColourError();
         Text2->setFocus();
         return;
@@ -340,29 +441,32 @@ void Form1::chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelR
 }
 
 QString Form1::askColourIndex() {
-    bool ok = false;
-    const QString entry = QInputDialog::getText(this, QStringLiteral("Farge"),
-                                                QStringLiteral("Skriv inn farge-indexen (0-15)"),
-                                                QLineEdit::Normal, QStringLiteral("1"), &ok);
-    return ok ? entry : QString();
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Farge"));
+    dialog.setLabelText(QStringLiteral("Skriv inn farge-indexen (0-15)"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(QStringLiteral("1"));
+    dialog.setOkButtonText(OkText);
+    dialog.setCancelButtonText(CancelText);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 void Form1::showColourError() {
-    QMessageBox::critical(this, QStringLiteral("Feil"),
-                          QStringLiteral("Du må skrive ett tall imellom 0-15"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Feil"),
+                    QStringLiteral("Du må skrive ett tall imellom 0-15"), QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(OkText);
+    box.exec();
 }
 
 void Form1::mnuStopp_Click() {
-    // The action has reversed its check mark already.
-    game_.PauseMs = mnuStopp->isChecked() ? SwitchedPauseMs : std::int16_t{0};
+    // The action has reversed its check mark already; the switch itself waits its turn.
+    perform([this, on = mnuStopp->isChecked()] { session_.setPauses(on); });
 }
 
 QColor Form1::PaletteColour(int index) {
-    static constexpr std::array<QRgb, 16> Colours = {
-        0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-        0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-    };
-    return QColor::fromRgb(Colours.at(static_cast<std::size_t>(index)));
+    const Rgb& colour = Palette.at(static_cast<std::size_t>(index));
+    return {colour.red, colour.green, colour.blue};
 }
 
 }  // namespace selvarn

@@ -1,45 +1,30 @@
 // Form1, the game's one window: the message log, the input line, the Map/Text button with the
-// status panel behind it, and the menus.
+// status panel behind it, and the menus. The rules run in a Session; the window plays back what
+// each entry did, a pause being a timer, so the window answers throughout.
 #pragma once
 
 #include <QColor>
 #include <QMainWindow>
 #include <QPalette>
 #include <QString>
+#include <QTimer>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "accessibility.h"
-#include "console.h"
-#include "game.h"
 #include "log_view.h"
 #include "message_log.h"
+#include "session.h"
 
 class QAction;
+class QEvent;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 
 namespace selvarn {
-
-class Form1;
-
-// What the rules do to the screen, done to Form1: lines and echoes go to the log, pauses show
-// the log first and then block the window's thread.
-class Form1Console final : public Console {
-  public:
-    explicit Form1Console(Form1& form) : form_(form) {}
-
-    void printLine(std::string_view text) override;
-    void echo(std::string_view text) override;
-    void clearLog() override;
-    void beep() override;
-    void pause(int ms) override;
-    void setMapButtonEnabled(bool enabled) override;
-
-  private:
-    Form1& form_;
-};
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -52,22 +37,21 @@ class Form1 : public QMainWindow {
     static constexpr int ButtonWidth = 57;
     // Pixels to twips at 96 dots per inch; the status panel is sized in twips of the outer size.
     static constexpr int TwipsPerPixel = 15;
-    // The pause of the pause switch when it is ticked.
-    static constexpr std::int16_t SwitchedPauseMs = 500;
 
     // With no random source the game uses the clock-seeded built-in one.
     explicit Form1(std::unique_ptr<RandomSource> random = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The load event: sets PauseMs, shows the window, starts a game and gives the input line
-    // the focus.
+    // The load event: shows the window, starts the session (the pause switch on, the greeting)
+    // and gives the input line the focus.
     void Form_Load();
 
-    Game& game() { return game_; }
-    Console& console() { return console_; }
+    Session& session() { return session_; }
+    // The game as the rules have left it: during a playback, ahead of what the window shows.
+    Game& game() { return session_.game(); }
 
-    // The log's exact text (lines begun by CR LF); the document of Text1 shows it after each
-    // flush.
+    // The log's exact text as played back so far (lines begun by CR LF); the document of Text1
+    // shows it after each flush.
     const QString& logText() const { return log_.text(); }
     // The status panel's exact text (lines begun by CR).
     const QString& statusText() const { return statusText_; }
@@ -77,20 +61,30 @@ class Form1 : public QMainWindow {
     // Appends CR and the text to the panel's text.
     void StatusLine(const QString& text);
 
-    // The 16 colours of the classic PC text palette; index must be 0..15.
+    // A colour of the rules' palette as the toolkit takes it; index must be 0..15.
     static QColor PaletteColour(int index);
 
-    // How pauses and beeps are made; by default the thread sleeps and the system beeps.
-    void setSleepFunction(std::function<void(int)> sleep) { sleep_ = std::move(sleep); }
+    // True while the window plays back what the rules did, or while keys, clicks or menu
+    // commands wait for their turn.
+    bool busy() const { return playing_ || !waiting_.empty(); }
+    // How long a pause of ms milliseconds waits on the timer; by default ms. Called as the pause
+    // begins, when the lines before it are shown.
+    void setPauseLength(std::function<int(int)> length) { pauseLength_ = std::move(length); }
+    // How beeps are made; by default the system beeps.
     void setBeepFunction(std::function<void()> beep) { beep_ = std::move(beep); }
 
+  signals:
+    // The window has played back everything and nothing waits.
+    void idle();
+
+  public:
     // The controls, in the order they lie from bottom to top.
-    QWidget* const Client;        // the client area
-    StatusPanel* const Label1;    // status panel
-    LogView* const Text1;         // message log
-    QLineEdit* const Text2;       // input line
-    QPushButton* const Command1;  // Map/Text
-    // Speaks each entry's new lines; not a control of the window, it paints nothing.
+    QWidget* const Client;          // the client area
+    StatusPanel* const Label1;      // status panel
+    LogView* const Text1;           // message log
+    QLineEdit* const Text2;         // input line
+    CaptionButton* const Command1;  // Map/Text
+    // Speaks the new lines as they show; not a control of the window, it paints nothing.
     LogAnnouncer* const Announcer;
 
     QMenu* mnuFile = nullptr;
@@ -110,10 +104,9 @@ class Form1 : public QMainWindow {
     virtual void showColourError();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
-    friend class Form1Console;
-
     void createMenus();
     void Form_Resize();
     void Text2_Enter();
@@ -123,21 +116,42 @@ class Form1 : public QMainWindow {
     void mnuFont_Click();
     void mnuStopp_Click();
     void chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole);
-    // Shows everything written so far and puts the caret at the end of the log.
-    void flushLog();
-    // At the end of an entry (or of the start or New): shows the log and announces its new lines.
-    void finishEntry();
     bool logShowing() const;
 
+    // Holds back an event that would change the input line during a playback, to be handled
+    // after it in order; false for any other event.
+    bool holdBack(QEvent* event);
+    // Runs the action now, or, while the window is busy, after everything before it.
+    void perform(std::function<void()> action);
+    // Plays the calls back in order, then runs `done`; a pause shows the log, announces its new
+    // lines and waits on the timer before the calls after it.
+    void play(std::vector<ConsoleCall> calls, std::function<void()> done);
+    void playOn();
+    // Runs what waits, in order, until a playback begins or nothing waits.
+    void runWaiting();
+    // Shows everything played back so far, puts the caret at the end of the log and announces
+    // the lines not yet announced.
+    void showLog();
+
+    Session session_;
     MessageLog log_;
-    // The lines written since the log was last shown, for the announcer.
+    // The lines played back since they were last announced.
     QString newLines_;
     QString statusText_;
-    std::function<void(int)> sleep_;
+    std::function<int(int)> pauseLength_;
     std::function<void()> beep_;
-    Form1Console console_;
-    std::unique_ptr<RandomSource> random_;
-    Game game_;
+
+    // The playback in hand: its calls, the next to play, what follows it, and the pause's timer.
+    std::vector<ConsoleCall> calls_;
+    std::size_t next_ = 0;
+    std::function<void()> done_;
+    QTimer pauseTimer_;
+    bool playing_ = false;
+    // Keys, clicks and commands that came during a playback, in their order.
+    std::deque<std::function<void()>> waiting_;
+    bool runningWaiting_ = false;
+    // Set while a waiting key is handed back to the input line.
+    bool replaying_ = false;
 };
 
 }  // namespace selvarn

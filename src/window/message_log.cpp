@@ -6,6 +6,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <string>
+
+#include "text.h"
 
 namespace selvarn {
 namespace {
@@ -36,25 +39,15 @@ QString display(QStringView text, qsizetype from) {
 
 MessageLog::MessageLog(QTextDocument* document) : document_(document) {}
 
-QString MessageLog::displayText(const QString& text) {
-    return display(text, 0);
-}
-
-void MessageLog::printLine(const QString& line) {
-    if (text_.size() > Keep) {
-        cutFront(text_.size() - Keep);
+void MessageLog::apply(const LogEdit& edit) {
+    if (edit.cut > 0) {
+        cutFront(std::min(static_cast<qsizetype>(edit.cut), text_.size()));
     }
-    append(QStringLiteral("\r\n") + line);
-}
-
-void MessageLog::echo(const QString& entry) {
-    append(QLatin1Char(' ') + entry);
-}
-
-void MessageLog::clear() {
-    text_.clear();
-    removePending_ = documentLength();
-    appendPending_.clear();
+    if (!edit.append.empty()) {
+        // Decoded as the rules count it, so that later cuts fall on the same characters.
+        const std::u16string piece = Utf16(edit.append);
+        append(QString::fromUtf16(piece.data(), static_cast<qsizetype>(piece.size())));
+    }
 }
 
 void MessageLog::append(const QString& piece) {
@@ -66,7 +59,6 @@ void MessageLog::append(const QString& piece) {
 
 void MessageLog::cutFront(qsizetype count) {
     // Every character shows as one document character except a CR that begins a CR LF pair.
-    // Looking one character past the cut is safe: something always remains after it.
     qsizetype shown = count;
     for (qsizetype i = 0; i < count; ++i) {
         if (text_[i] == CR && i + 1 < text_.size() && text_[i + 1] == LF) {

@@ -3,32 +3,28 @@
 
 #include <QString>
 
+#include "log.h"
+
 class QPlainTextEdit;
 class QTextDocument;
 
 namespace selvarn {
 
-// Holds the log's text exactly as the rules build it (lines begun by CR LF, echoes appended to the
-// last line, the front cut to the last 7000 characters before each new line) and keeps a text
-// document showing the same text, with every line break as a paragraph break.
+// Holds the log's text as the rules' edits leave it (the rules decide every cut and every append;
+// see Log) and keeps a text document showing the same text, with every line break as a paragraph
+// break: a CR LF pair, a lone CR and a lone LF each show as one.
 //
 // The document is edited incrementally: appends go to its end and cuts come off its front, and
 // both are collected until flush(), which applies the cut and then the append, each as an edit of
-// its own. The text is exact after every call; the document matches it after every flush.
+// its own. The text is exact after every edit; the document matches it after every flush.
 class MessageLog {
   public:
-    // The number of characters of older text kept before a new line.
-    static constexpr qsizetype Keep = 7000;
-
     // The document must be empty and must be changed by nobody else.
     explicit MessageLog(QTextDocument* document);
 
-    // Cuts the text to its last Keep characters, then appends CR LF and the line.
-    void printLine(const QString& line);
-    // Appends one blank and the entry, without cutting.
-    void echo(const QString& entry);
-    // Empties the log.
-    void clear();
+    // Applies one edit of the rules: its cut comes off the text's front, then its append goes on
+    // the end. Every append begins with a blank or a CR, as the rules' appends do.
+    void apply(const LogEdit& edit);
 
     // The widget that shows the document. From now on each flush reports its two edits to
     // assistive technology as that widget's text changes: the cut as a removal at the front with
@@ -42,10 +38,6 @@ class MessageLog {
     bool pending() const { return removePending_ > 0 || !appendPending_.isEmpty(); }
 
     const QString& text() const { return text_; }
-
-    // How a log text reads in the document: CR LF, a lone CR and a lone LF are each one line
-    // break ('\n'); every other character stays as it is.
-    static QString displayText(const QString& text);
 
   private:
     void append(const QString& piece);

@@ -1,7 +1,9 @@
 """What the screen reader Orca speaks while a player types into the game's window: each entry's
-new lines, with the focus staying in the input line. Orca runs with its debug output going to a
-pseudo-terminal, which it writes line by line (a plain file only when its buffer fills); the
-output holds every text Orca hands to speech, and no sound device is needed.
+new lines, with the focus staying in the input line; the lines before a pause while it lasts;
+every line of entries typed in a hurry; the status panel and the button's caption. Orca runs with
+its debug output going to a pseudo-terminal, which it writes line by line (a plain file only when
+its buffer fills); the output holds every text Orca hands to speech, and no sound device is
+needed.
 
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME
 Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
@@ -9,6 +11,7 @@ Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS i
 import os
 import re
 import subprocess
+import tempfile
 import threading
 import time
 import tty
@@ -45,10 +48,13 @@ class OrcaTest(unittest.TestCase):
 
         threading.Thread(target=read, daemon=True).start()
         # No speech server: Orca logs what it would speak all the same, and a server that it
-        # spawned itself could outlive the test.
+        # spawned itself could outlive the test. What Orca says on its own output is kept for the
+        # case it gives up (another Orca of the same user, say).
+        self.said_aside = tempfile.TemporaryFile()
+        self.addCleanup(self.said_aside.close)
         self.orca = subprocess.Popen(["orca", "--debug-file", os.ttyname(terminal)],
                                      env=dict(os.environ, SPEECHD_CMD="/bin/false"),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=self.said_aside, stderr=subprocess.STDOUT)
         self.addCleanup(self.stop, self.orca)
         self.wait_for_log("Startup complete")
 
@@ -78,35 +84,57 @@ class OrcaTest(unittest.TestCase):
         while time.monotonic() < end:
             if text in self.log():
                 return
+            if self.orca.poll() is not None:
+                self.said_aside.seek(0)
+                words = self.said_aside.read().decode("utf-8", "replace").strip()
+                self.fail("Orca exited with status %d before it logged %r; it said: %s"
+                          % (self.orca.returncode, text, words or "nothing"))
             time.sleep(0.1)
         self.fail("Orca never logged %r" % text)
 
-    def wait_to_speak(self, text, seconds=60, whole=True):
-        """Waits until Orca has spoken the text as one utterance (or, not whole, within one)."""
+    def wait_to_speak(self, text, seconds=60, whole=True, since=0):
+        """Waits until Orca has spoken the text as one utterance (or, not whole, within one),
+        among its utterances from the since'th on."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            if any(s == text if whole else text in s for s in self.spoken()):
+            if any(s == text if whole else text in s for s in self.spoken()[since:]):
                 return
             time.sleep(0.1)
         self.fail("Orca never spoke %r; it spoke %r" % (text, self.spoken()))
 
-    def test_speaks_the_new_lines_of_each_entry(self):
+    def start_game(self):
+        """Starts the game and waits for its greeting and the focus in the input line."""
         game = subprocess.Popen([GAME], stdout=subprocess.DEVNULL)
         self.addCleanup(self.stop, game)
-        window = xdotool("search", "--sync", "--name", "^Selvarn v\\. 1\\.0$").split()[0]
-        xdotool("windowfocus", "--sync", window)
+        self.window = xdotool("search", "--sync", "--name", "^Selvarn v\\. 1\\.0$").split()[0]
+        xdotool("windowfocus", "--sync", self.window)
         # The greeting once the window is active, then the input line with the focus.
         self.wait_to_speak("notification Velkommen til Selvarn v.1.0\nHvor mangen spillere? (2-6)")
         self.wait_to_speak("Inndata text.")
 
-        def enter(text, answer, whole=True):
-            before = len(self.spoken())
-            if text:
-                xdotool("type", "--window", window, "--delay", "20", text)
-            xdotool("key", "--window", window, "Return")
-            self.wait_to_speak(answer, whole=whole)
-            return self.spoken()[before:]
+    def enter(self, text, answer, whole=True):
+        """Types the entry and Enter; waits for Orca to speak the answer; returns what it spoke
+        from the Enter on."""
+        before = len(self.spoken())
+        if text:
+            xdotool("type", "--window", self.window, "--delay", "20", text)
+        xdotool("key", "--window", self.window, "Return")
+        self.wait_to_speak(answer, whole=whole, since=before)
+        return self.spoken()[before:]
 
+    def notifications(self, said):
+        return [s[len("notification "):] for s in said if s.startswith("notification ")]
+
+    def play_opening(self):
+        """Two players to the trade menu of player 1."""
+        self.enter("2", "notification Hva er ditt navn, spiller 1?")
+        self.enter("Ada", "notification Hva er dittt navn, spiller 2?")
+        self.enter("Bo", "(Trykk Enter for å forsette)", whole=False)
+        self.enter("", "(Skriv 0 for neste)", whole=False)
+
+    def test_speaks_the_new_lines_of_each_entry(self):
+        self.start_game()
+        enter = self.enter
         enter("2", "notification Hva er ditt navn, spiller 1?")
         enter("Ada", "notification Hva er dittt navn, spiller 2?")  # the game's own spelling
         # The instructions, from their first line to the last, in one notification.
@@ -121,6 +149,111 @@ class OrcaTest(unittest.TestCase):
         self.assertIn("Ada", told[0])
         # The focus never left the input line: Orca spoke no other control.
         self.assertNotIn("Logg", " ".join(self.spoken()))
+
+    def test_the_lines_before_a_pause_are_spoken_while_it_lasts(self):
+        self.start_game()
+        self.play_opening()
+        self.enter("0", "Hva vil du gjøre? (0 for neste)", whole=False)
+        # A restaurant: its line, the pause of half a second, then the menu again; spoken as two
+        # notifications, one as the pause begins and one as it ends.
+        said = self.notifications(self.enter("1", "Hva vil du gjøre? (0 for neste)",
+                                             whole=False))
+        # (Orca ends a text that ends in a letter with a full stop.)
+        self.assertEqual(said[0], "En resturang ble laget.", said)
+        self.assertEqual(len(said), 2, said)
+        print("\nrestaurant: Orca spoke %r" % said)
+        # Five jedi at a time on credit, until the debts are too high: the menu and the debt
+        # relief's lines, then a pause of two seconds with nothing after it. They are spoken as
+        # they show, while the pause lasts.
+        for _ in range(40):
+            before = len(self.spoken())
+            xdotool("type", "--window", self.window, "--delay", "20", "6")
+            entered = time.monotonic()
+            xdotool("key", "--window", self.window, "Return")
+            self.wait_to_speak("(0 for neste)", whole=False, since=before)
+            spoken_at = time.monotonic() - entered
+            said = self.notifications(self.spoken()[before:])
+            if any("Viktig melding" in s for s in said):
+                break
+        else:
+            self.fail("the debts never grew too high")
+        self.assertEqual(len(said), 1, said)
+        self.assertIn("Viktig melding\nAlle arbeiderenne til Ada har\n"
+                      "sluttet pga gjelden din. Du måtte selge alt du hadde", said[0])
+        print("debt relief: Orca spoke %r %.2f s after the Enter, the pause being 2 s"
+              % (said[0][-80:], spoken_at))
+        self.assertLess(spoken_at, 2.0, "spoken only once the pause was over")
+
+    def test_every_line_of_entries_typed_in_a_hurry_is_spoken(self):
+        self.start_game()
+        self.play_opening()
+        # "0", Enter, "1", Enter within a tenth of a second: the year end with its news and the
+        # build menu, then a restaurant with its pause and the menu again.
+        before = len(self.spoken())
+        started = time.monotonic()
+        for entry in ("0", "1"):
+            xdotool("type", "--window", self.window, "--delay", "10", entry)
+            xdotool("key", "--window", self.window, "Return")
+        typed_in = time.monotonic() - started
+        self.wait_to_speak("En resturang ble laget", whole=False, since=before)
+        self.wait_for_speech_to_settle()
+        said = self.notifications(self.spoken()[before:])
+        news = [i for i, s in enumerate(said) if "kilo gull" in s]
+        restaurant = [i for i, s in enumerate(said) if "En resturang ble laget" in s]
+        self.assertEqual(len(news), 1, said)
+        self.assertEqual(len(restaurant), 1, said)
+        self.assertLess(news[0], restaurant[0])
+        for line in ("liter vann", "Du betalte til arbeiderene", "Du betalte til jediene"):
+            self.assertIn(line, said[news[0]])
+        self.assertIn("Hva vil du gjøre? (0 for neste)", said[-1])
+        print("\nin a hurry (typed in %.3f s): Orca spoke %d notifications: %r"
+              % (typed_in, len(said), said))
+
+    def test_the_panel_is_spoken_on_alt_m_and_on_a_click(self):
+        self.start_game()
+        self.play_opening()
+
+        def panel_spoken(said):
+            told = self.notifications(said)
+            return [s for s in told if "Spiller:" in s and "Kredritter:" in s]
+
+        before = len(self.spoken())
+        xdotool("key", "--window", self.window, "alt+m")
+        self.wait_to_speak("Kredritter:", whole=False, since=before)
+        told = panel_spoken(self.spoken()[before:])
+        self.assertEqual(len(told), 1, self.spoken()[before:])
+        self.assertNotIn("\n\n", told[0])  # no empty lines
+        self.assertIn("Navn:              Ada, Prospectors", told[0])
+        print("\nAlt+M: Orca spoke %r" % told[0])
+        before = len(self.spoken())
+        xdotool("key", "--window", self.window, "alt+t")
+        self.wait_to_speak("notification Map", whole=False, since=before)
+        print("Alt+T: Orca spoke %r" % self.spoken()[before:])
+
+        # The mouse on the button, bottom right in the client area.
+        geometry = xdotool("getwindowgeometry", "--shell", self.window)
+        height = int(re.search(r"HEIGHT=(\d+)", geometry).group(1))
+        width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
+        before = len(self.spoken())
+        xdotool("mousemove", "--window", self.window, str(width - 28), str(height - 14),
+                "click", "1")
+        self.wait_to_speak("Kredritter:", whole=False, since=before)
+        self.wait_for_speech_to_settle()
+        said = self.spoken()[before:]
+        self.assertEqual(len(panel_spoken(said)), 1, said)
+        print("click on Map: Orca spoke %r" % said)
+        before = len(self.spoken())
+        xdotool("click", "1")
+        self.wait_to_speak("notification Map", whole=False, since=before)
+        print("click on Text: Orca spoke %r" % self.spoken()[before:])
+        self.assertNotIn("bad content sent to speak()", self.log())
+
+    def wait_for_speech_to_settle(self, quiet=0.7):
+        """Waits until Orca has spoken nothing new for a while."""
+        count = -1
+        while count != len(self.spoken()):
+            count = len(self.spoken())
+            time.sleep(quiet)
 
 
 if __name__ == "__main__":

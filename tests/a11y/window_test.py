@@ -1,5 +1,6 @@
 """The game's window end to end, as a screen reader's user meets it: the real window on a virtual
-display, its accessibility over the real AT-SPI bus, keys and the clipboard from X.
+display, its accessibility over the real AT-SPI bus, keys and the clipboard from X; the window
+answering the bus during a pause, a name's direction controls, and the dialogs' buttons.
 
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 window_test.py GAME
 Exits 77 when xdotool or xclip is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
@@ -94,7 +95,7 @@ class Event:
 class Game:
     """The game's window, its controls on the bus and every event they send."""
 
-    def __init__(self):
+    def __init__(self, pauses=False):
         self.events = []
         self.listener = Atspi.EventListener.new(lambda e: self.events.append(Event(e)))
         for kind in ("object:text-changed", "object:state-changed:showing"):
@@ -122,11 +123,13 @@ class Game:
         xdotool("windowfocus", "--sync", self.window)
         wait_for(lambda: self.input.get_state_set().contains(Atspi.StateType.FOCUSED),
                  what="the focus in the input line")
-        # No pauses between news lines: each entry is done once its events are in.
-        pauses = find(self.frame, named("Vent litt når info skrives"))
-        pauses.get_action_iface().do_action(0)
-        wait_for(lambda: not pauses.get_state_set().contains(Atspi.StateType.CHECKED),
-                 what="the pauses off")
+        # No pauses between news lines, unless asked for: each entry is done once its events are
+        # in.
+        if not pauses:
+            switch = find(self.frame, named("Vent litt når info skrives"))
+            switch.get_action_iface().do_action(0)
+            wait_for(lambda: not switch.get_state_set().contains(Atspi.StateType.CHECKED),
+                     what="the pauses off")
         pump(0.2)
 
     def close(self):
@@ -161,9 +164,30 @@ class Game:
         return [e for e in events
                 if e.type.startswith("object:text-changed") and e.name == "Logg"]
 
-    def play_opening(self):
-        for entry in ("2", "Ada", "Bo", ""):
-            self.enter(entry)
+    def play_opening(self, names=("Ada", "Bo")):
+        self.enter("2")
+        for name in names:
+            if name.isascii():
+                self.enter(name)
+            else:
+                self.paste(name)
+                self.enter()
+        self.enter("")
+
+    def paste(self, text):
+        # xclip serves the clipboard from the background until it is replaced.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(),
+                       check=True)
+        self.keys("ctrl+v")
+        pump(0.3)
+
+    def credits(self):
+        """The credits the last build menu in the log tells of."""
+        line = [line for line in text_of(self.log).split("\n") if line.startswith("Du har ")][-1]
+        return float(line.split()[2])
+
+    def application(self):
+        return self.frame.get_parent()
 
 
 class WindowTest(unittest.TestCase):
@@ -251,13 +275,7 @@ class WindowTest(unittest.TestCase):
 
     def test_a_paste_takes_only_the_text_before_the_first_line_break(self):
         game = self.game
-
-        def paste(text):
-            # xclip serves the clipboard from the background until it is replaced.
-            subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(),
-                           check=True)
-            game.keys("ctrl+v")
-            pump(0.3)
+        paste = game.paste
 
         game.enter("2")
         paste("Per\nOla")
@@ -314,6 +332,90 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: value.get_current_value() == place, what="the scrolling")
         resize(640, 300)
         self.assertEqual(value.get_current_value(), place)
+
+
+    def test_a_name_keeps_its_direction_controls_in_the_texts(self):
+        # The texts stay exactly as they are; only their display is isolated (the window's own
+        # tests compare the drawn panel and log).
+        game = self.game
+        name = "\u202eEve 200"
+        game.play_opening(names=(name, "Bo"))
+        self.assertIn("spiller 1? " + name + "\n", text_of(game.log))
+        game.button.get_action_iface().do_action(0)
+        wait_for(lambda: showing(game.panel), what="the panel")
+        self.assertIn("\n Navn:              " + name + ", Prospectors\n", text_of(game.panel))
+        self.assertIn("\n Arbeidere:         10\n", text_of(game.panel))
+
+
+class AsItStartsTest(unittest.TestCase):
+    """The window with its pauses on and its menus untouched, as it starts. (A menu item pressed
+    through the bus leaves the toolkit's menu bar deaf to its access keys.)"""
+
+    def setUp(self):
+        self.game = Game(pauses=True)
+        self.addCleanup(self.game.close)
+
+    def test_the_dialogs_buttons_are_norwegian(self):
+        game = self.game
+
+        def dialog(title):
+            return wait_for(lambda: find(game.application(), lambda n: n.get_role() in (
+                Atspi.Role.DIALOG, Atspi.Role.ALERT) and n.get_name() == title),
+                what="the dialog " + title)
+
+        def buttons(node):
+            found = []
+
+            def walk(n):
+                if n.get_role() == Atspi.Role.PUSH_BUTTON:
+                    found.append(n.get_name())
+                for i in range(n.get_child_count()):
+                    walk(n.get_child_at_index(i))
+            walk(node)
+            return sorted(found)
+
+        # The keyboard itself (not keys sent to the window): the menu is a window of its own.
+        xdotool("key", "alt+r")
+        pump(0.5)
+        xdotool("key", "b")
+        colour = dialog("Farge")
+        self.assertEqual(buttons(colour), ["Avbryt", "OK"])
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "20", "16")
+        xdotool("key", "Return")
+        error = dialog("Feil")
+        self.assertEqual(buttons(error), ["OK"])
+        find(error, named("OK", Atspi.Role.PUSH_BUTTON)).get_action_iface().do_action(0)
+        wait_for(lambda: find(game.application(), named("Feil")) is None,
+                 what="the error box closed")
+
+    def test_the_bus_is_answered_during_a_pause(self):
+        game = self.game
+        game.play_opening()
+        game.enter("0")
+        # Five jedi at a time on credit, until the next five make the debts too high: the debt
+        # relief's lines, then its pause of two seconds.
+        while game.credits() - 75 >= -1000:
+            game.enter("6")
+        xdotool("type", "--window", game.window, "--delay", "1", "6")
+        wait_for(lambda: text_of(game.input) == "6", what="the typing")
+        game.keys("Return")
+        wait_for(lambda: "Viktig melding" in text_of(game.log), seconds=1.5,
+                 what="the lines before the pause")
+        started = time.monotonic()
+        slowest = 0
+        for _ in range(20):
+            for query in (lambda: text_of(game.log), game.button.get_name,
+                          game.input.get_state_set, lambda: text_of(game.input)):
+                asked = time.monotonic()
+                query()
+                slowest = max(slowest, time.monotonic() - asked)
+        # Still in the pause: the entry stays in the input line until its playback ends.
+        self.assertEqual(text_of(game.input), "6")
+        self.assertLess(time.monotonic() - started, 2.0)
+        print("\nAT-SPI queries during the pause: slowest %.1f ms of 80" % (slowest * 1e3))
+        self.assertLess(slowest, 0.1)
+        wait_for(lambda: text_of(game.input) == "", what="the pause's end")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 
 #include "form1.h"
 #include "log_text.h"
+#include "playing.h"
 #include "printers.h"
 #include "split_mix_random.h"
 
@@ -99,7 +100,10 @@ class AccessibilityTest : public ::testing::Test {
         }
         ASSERT_TRUE(QAccessible::isActive())
             << "no accessibility bridge; run it in a desktop session";
-        form.setSleepFunction([this](int) { ++pauses; });
+        form.setPauseLength([this](int) {
+            ++pauses;
+            return 0;
+        });
         form.setBeepFunction([] {});
         form.Form_Load();
     }
@@ -108,23 +112,15 @@ class AccessibilityTest : public ::testing::Test {
         Log().clear();
     }
 
-    void type(const QString& text) {
-        QTest::keyClicks(form.Text2, text);
-        QTest::keyClick(form.Text2, Qt::Key_Return);
-    }
+    void type(const QString& text) { Type(form, text); }
 
-    // Two players at the trade menu of player 1.
-    void playOpening() {
-        for (const char* entry : {"2", "Ada", "Bo", ""}) {
-            type(QString::fromUtf8(entry));
-        }
-        ASSERT_EQ(form.game().Phase, Phase::Trade);
-    }
+    void playOpening() { PlayOpening(form); }
 
     // Whole turns until the log holds more than it keeps, back at a trade menu.
     void fillLog() {
         playOpening();
-        while (form.logText().size() <= MessageLog::Keep || form.game().Phase != Phase::Trade) {
+        while (form.logText().size() <= static_cast<qsizetype>(Log::Keep) ||
+               form.game().Phase != Phase::Trade) {
             type(QStringLiteral("0"));
         }
     }
@@ -247,6 +243,12 @@ TEST_F(AccessibilityTest, ThePanelIsReportedShowingOnlyWhileItShows) {
     EXPECT_FALSE(form.Label1->isHidden());
 }
 
+// Whether the object is one of the announcer's notifications.
+bool IsAnnouncement(const Form1& form, const QObject* object) {
+    return object != nullptr && object->parent() == form.Announcer &&
+           qobject_cast<const Announcement*>(object) != nullptr;
+}
+
 TEST_F(AccessibilityTest, EachEntryShowsItsNewLinesAsANotification) {
     fillLog();
     Log().clear();
@@ -256,60 +258,159 @@ TEST_F(AccessibilityTest, EachEntryShowsItsNewLinesAsANotification) {
     for (const Reported& r : Log()) {
         if (r.type == QAccessible::TextInserted && r.object == form.Text1) {
             inserted = r.inserted;
-        } else if (r.type == QAccessible::ObjectShow && r.object == form.Announcer) {
+        } else if (r.type == QAccessible::ObjectShow && IsAnnouncement(form, r.object)) {
             announcedAfterTheLog = !inserted.isEmpty();
         }
     }
     ASSERT_TRUE(announcedAfterTheLog);
     ASSERT_GT(Said(AfterTheEcho(inserted)).size(), 3);
 
-    QAccessibleInterface* announcer = Interface(form.Announcer);
-    EXPECT_EQ(announcer->role(), QAccessible::Notification);
-    EXPECT_EQ(Said(announcer->text(QAccessible::Name)), Said(AfterTheEcho(inserted)));
+    QAccessibleInterface* announcement = Interface(form.Announcer->last());
+    EXPECT_EQ(announcement->role(), QAccessible::Notification);
+    EXPECT_EQ(Said(announcement->text(QAccessible::Name)), Said(AfterTheEcho(inserted)));
     // Empty lines are left out of what is said.
-    EXPECT_FALSE(announcer->text(QAccessible::Name).contains(QStringLiteral("\n\n")));
-    EXPECT_FALSE(announcer->state().invisible);
-    EXPECT_EQ(form.Announcer->size(), QSize(0, 0));
+    EXPECT_FALSE(announcement->text(QAccessible::Name).contains(QStringLiteral("\n\n")));
+    EXPECT_FALSE(announcement->state().invisible);
+    EXPECT_EQ(form.Announcer->last()->size(), QSize(0, 0));
     EXPECT_EQ(form.focusWidget(), form.Text2);
 }
 
-TEST_F(AccessibilityTest, AnEntryWithPausesIsAnnouncedOnceAtItsEnd) {
+// The notifications shown since the log was last cleared, each one's lines, in order.
+std::vector<QStringList> Announced(const Form1& form) {
+    std::vector<QStringList> said;
+    for (const Reported& r : Log()) {
+        if (r.type == QAccessible::ObjectShow && IsAnnouncement(form, r.object)) {
+            said.push_back(Said(Interface(r.object)->text(QAccessible::Name)));
+        }
+    }
+    return said;
+}
+
+TEST_F(AccessibilityTest, AnAttackIsAnnouncedPauseByPauseAsItsLinesShow) {
     playOpening();
     type(QStringLiteral("0"));  // on to the build menu
-    ASSERT_EQ(form.game().Phase, Phase::Build);
+    PlayToAnAttackTarget(form);
     Log().clear();
     pauses = 0;
-    type(QStringLiteral("1"));  // a restaurant: its line, a pause, then the menu again
-    ASSERT_GT(pauses, 0);
+    // At each pause, what has been announced so far: the lines shown before it.
+    std::vector<std::size_t> announcedAtPause;
+    form.setPauseLength([&](int) {
+        ++pauses;
+        announcedAtPause.push_back(Announced(form).size());
+        return 0;
+    });
+    type(QStringLiteral("2"));
+    ASSERT_EQ(pauses, 2);
+    const std::vector<QStringList> said = Announced(form);
+    ASSERT_EQ(said.size(), 3U);
+    EXPECT_EQ(announcedAtPause, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(said[0], QStringList{QStringLiteral("Sender alle jedier til base 2")});
+    EXPECT_EQ(said[1], QStringList{QStringLiteral("ANGRIPER!")});
+    ASSERT_FALSE(said[2].isEmpty());
+    EXPECT_TRUE(said[2].back().startsWith(QStringLiteral("(Press Enter)")) ||
+                said[2].back().startsWith(QStringLiteral("(Trykk Enter)")));
+    // Every notification keeps its own lines: none was renamed for the next.
+    QStringList all;
+    for (const QStringList& lines : said) {
+        all += lines;
+    }
     QString inserted;
-    int insertions = 0;
-    int announcements = 0;
     for (const Reported& r : Log()) {
         if (r.type == QAccessible::TextInserted && r.object == form.Text1) {
             inserted += r.inserted;
-            ++insertions;
-            EXPECT_EQ(announcements, 0) << "announced before the entry's last lines were shown";
-        } else if (r.type == QAccessible::ObjectShow && r.object == form.Announcer) {
-            ++announcements;
         }
     }
-    EXPECT_GT(insertions, 1);  // the log was shown before the pause, too
-    EXPECT_EQ(announcements, 1);
-    EXPECT_EQ(Said(Interface(form.Announcer)->text(QAccessible::Name)),
-              Said(AfterTheEcho(inserted)));
+    EXPECT_EQ(all, Said(AfterTheEcho(inserted)));
+}
+
+TEST_F(AccessibilityTest, FastEntriesHaveEveryLineOfEachAnnounced) {
+    playOpening();
+    Log().clear();
+    // "0" and Enter at the trade menu (the year end, then the build menu), "1" and Enter (a
+    // restaurant and its pause), and "0" and Enter typed during that pause, ending the turn. Each
+    // notification is read only at the end, as a screen reader busy speaking would read it.
+    form.setPauseLength([&](int) { return 30; });
+    for (const char* entry : {"0", "1", "0"}) {
+        QTest::keyClicks(form.Text2, QString::fromUtf8(entry));
+        QTest::keyClick(form.Text2, Qt::Key_Return);
+    }
+    ASSERT_TRUE(form.busy());
+    ASSERT_TRUE(WaitUntilIdle(form));
+    ASSERT_EQ(form.game().CurrentPlayer, 2);
+    QString inserted;
+    for (const Reported& r : Log()) {
+        if (r.type == QAccessible::TextInserted && r.object == form.Text1) {
+            inserted += r.inserted;
+        }
+    }
+    QStringList all;
+    for (const QStringList& lines : Announced(form)) {
+        all += lines;
+    }
+    // Every line the entries wrote, and nothing else, in order; a prompt was announced before
+    // the echo of the entry that answered it was put behind it.
+    const QStringList written = Said(AfterTheEcho(inserted));
+    ASSERT_EQ(all.size(), written.size()) << all.join(QLatin1Char('|')).toStdString();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(written[i] == all[i] || written[i].startsWith(all[i] + QLatin1Char(' ')))
+            << written[i].toStdString() << " | " << all[i].toStdString();
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("En resturang ble laget")));
+    EXPECT_GT(all.size(), 8);
+    // Still there to be asked for.
+    for (const QWidget* kept : form.Announcer->shown()) {
+        EXPECT_FALSE(Interface(const_cast<QWidget*>(kept))->text(QAccessible::Name).isEmpty());
+    }
+}
+
+TEST_F(AccessibilityTest, ThePanelIsAnnouncedAsItOpensAndTheCaptionAsTheLogComesBack) {
+    playOpening();
+    Log().clear();
+    form.Command1->click();
+    std::vector<QStringList> said = Announced(form);
+    ASSERT_EQ(said.size(), 1U);
+    EXPECT_EQ(said[0], Said(Shown(form.statusText())));
+    EXPECT_EQ(said[0].size(), 14);  // the panel's lines without its empty ones
+    EXPECT_EQ(Interface(form.Command1)->text(QAccessible::Name), QStringLiteral("Text"));
+    Log().clear();
+    form.Command1->click();
+    said = Announced(form);
+    ASSERT_EQ(said.size(), 1U);
+    EXPECT_EQ(said[0], QStringList{QStringLiteral("Map")});
+    EXPECT_EQ(Interface(form.Command1)->text(QAccessible::Name), QStringLiteral("Map"));
+}
+
+TEST_F(AccessibilityTest, TheButtonsCaptionChangesWithoutANameChangeReport) {
+    // The platform bridge hands a name change to screen readers with the object where the new
+    // name belongs; Orca then speaks nothing. The caption is announced instead (above).
+    playOpening();
+    Log().clear();
+    form.Command1->setFocus();
+    form.Command1->click();
+    form.Command1->click();
+    EXPECT_TRUE(std::none_of(Log().begin(), Log().end(), [&](const Reported& r) {
+        return r.object == form.Command1 && r.type == QAccessible::NameChanged;
+    }));
+    QAccessibleInterface* button = Interface(form.Command1);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->actionInterface()->actionNames().front(),
+              QAccessibleActionInterface::pressAction());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(form.Text1->isHidden());
 }
 
 TEST_F(AccessibilityTest, TheGreetingIsAnnouncedAndEchoesAreNot) {
-    EXPECT_EQ(Interface(form.Announcer)->text(QAccessible::Name),
+    EXPECT_EQ(Interface(form.Announcer->last())->text(QAccessible::Name),
               QStringLiteral("Velkommen til Selvarn v.1.0\nHvor mangen spillere? (2-6)"));
     // An entry the game answers with nothing new: only the echo goes to the log.
     playOpening();
     form.Command1->click();
+    form.Command1->click();
+    Log().clear();
+    form.Command1->click();
     Log().clear();
     type(QStringLiteral("5"));
-    EXPECT_TRUE(std::none_of(Log().begin(), Log().end(), [&](const Reported& r) {
-        return r.object == form.Announcer && r.type == QAccessible::ObjectShow;
-    }));
+    EXPECT_TRUE(Announced(form).empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The window: layout, the input line, the status panel, the menus and the pauses.
+// The window: layout, the input line, the status panel, the menus and the playback of the pauses.
 #include "form1.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,30 +24,22 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <vector>
 
 #include "log_text.h"
+#include "playing.h"
 #include "printers.h"
 #include "split_mix_random.h"
+#include "text.h"
 
 namespace selvarn {
 namespace {
 
 const QString Greeting =
     QStringLiteral("\r\nVelkommen til Selvarn v.1.0\r\n\r\nHvor mangen spillere? (2-6)");
-
-// Processes events until the condition holds or a second has passed.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condition();
-}
 
 // A window whose colour dialog answers from a script (nullopt: cancelled) and which counts its
 // error messages instead of showing them.
@@ -67,10 +61,12 @@ class ScriptedForm : public Form1 {
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        form.setSleepFunction([this](int ms) {
+        // Each pause is noted with what shows as it begins, and then waits no time on the timer.
+        form.setPauseLength([this](int ms) {
             pauses.push_back(ms);
             shownDuringPause.push_back(form.Text1->document()->toPlainText());
             textDuringPause.push_back(form.logText());
+            return 0;
         });
         form.setBeepFunction([this] { ++beeps; });
         form.Form_Load();
@@ -78,18 +74,19 @@ class WindowTest : public ::testing::Test {
 
     void type(const QString& text, Qt::Key key = Qt::Key_Return,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClicks(form.Text2, text);
-        QTest::keyClick(form.Text2, key, modifiers);
+        Type(form, text, key, modifiers);
     }
 
-    // Two players, their names and the Enter after the instructions: player 1 at the trade menu.
-    void playOpening() {
-        for (const char* entry : {"2", "Ada", "Bo", ""}) {
-            type(QString::fromUtf8(entry));
-        }
-        ASSERT_EQ(form.game().Phase, Phase::Trade);
-        ASSERT_EQ(form.game().CurrentPlayer, 1);
-        ASSERT_TRUE(form.Command1->isEnabled());
+    void playOpening() { PlayOpening(form); }
+
+    // From the trade menu to the build menu of player 1.
+    void playToTheBuildMenu() {
+        playOpening();
+        type(QStringLiteral("0"));
+        ASSERT_EQ(form.game().Phase, Phase::Build);
+        pauses.clear();
+        shownDuringPause.clear();
+        textDuringPause.clear();
     }
 
     QStringList logLines() const { return form.logText().split(CrLf); }
@@ -112,11 +109,11 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, StartsWithTheGreetingAndTheFocusInTheInputLine) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Selvarn v. 1.0"));
     EXPECT_FALSE(form.windowIcon().isNull());
-    EXPECT_EQ(form.game().PauseMs, 500);
+    EXPECT_EQ(form.game().PauseMs, Session::SwitchedPauseMs);
     EXPECT_EQ(form.logText(), Greeting);
     expectDocumentShowsLog();
     EXPECT_EQ(form.focusWidget(), form.Text2);
-    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
     EXPECT_FALSE(form.Command1->isEnabled());
     EXPECT_FALSE(form.Label1->isHidden());  // there, but behind the log
     EXPECT_TRUE(form.Text1->isVisible());
@@ -315,31 +312,62 @@ TEST_F(WindowTest, NamesKeepTheirBlanksAndLetters) {
 }
 
 TEST_F(WindowTest, PauseShowsTheLogFirst) {
-    playOpening();
-    type(QStringLiteral("0"));  // trade: on to the year end and the build menu
-    ASSERT_EQ(form.game().Phase, Phase::Build);
-    pauses.clear();
-    shownDuringPause.clear();
-    textDuringPause.clear();
+    playToTheBuildMenu();
     const QString before = form.logText();
     type(QStringLiteral("1"));  // a restaurant: its line, then the switchable pause
-    ASSERT_FALSE(pauses.empty());
-    EXPECT_EQ(pauses.front(), 500);
-    // During the pause the document already showed everything written before it.
+    ASSERT_EQ(pauses, std::vector<int>{Session::SwitchedPauseMs});
+    // As the pause began the document already showed everything written before it, and only
+    // that: the menu after the pause was still to come.
     EXPECT_EQ(shownDuringPause.front(), Shown(textDuringPause.front()));
     EXPECT_GT(textDuringPause.front().size(), before.size());
+    EXPECT_TRUE(textDuringPause.front().endsWith(QStringLiteral("En resturang ble laget")));
+    EXPECT_GT(form.logText().size(), textDuringPause.front().size());
     expectDocumentShowsLog();
+    EXPECT_EQ(form.logText(), RulesLog(form));
     EXPECT_TRUE(form.Text2->text().isEmpty());
 }
 
+TEST_F(WindowTest, AnAttackPlaysBackPauseByPause) {
+    playToTheBuildMenu();
+    PlayToAnAttackTarget(form);
+    beeps = 0;
+    type(QStringLiteral("2"));
+    ASSERT_EQ(pauses, (std::vector<int>{1000, 2000}));
+    EXPECT_TRUE(textDuringPause[0].endsWith(QStringLiteral("Sender alle jedier til base 2")));
+    EXPECT_TRUE(textDuringPause[1].endsWith(QStringLiteral("\r\nANGRIPER!")));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(shownDuringPause[i], Shown(textDuringPause[i])) << i;
+    }
+    EXPECT_GE(beeps, 3);  // one before each pause and one with the result
+    EXPECT_EQ(form.game().Phase, Phase::AfterAttack);
+    EXPECT_EQ(form.logText(), RulesLog(form));
+    expectDocumentShowsLog();
+}
+
+TEST_F(WindowTest, APauseWaitsOnTheEventLoopForItsMilliseconds) {
+    playToTheBuildMenu();
+    form.setPauseLength([](int ms) { return ms; });  // the real length
+    bool answered = false;
+    QTest::keyClicks(form.Text2, QStringLiteral("1"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    // Enter returns at once, the pause still to come; the window handles events meanwhile.
+    EXPECT_TRUE(form.busy());
+    EXPECT_TRUE(form.logText().endsWith(QStringLiteral("En resturang ble laget")));
+    QTimer::singleShot(0, &form, [&] { answered = form.busy(); });
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_TRUE(answered);
+    EXPECT_GE(clock.elapsed(), Session::SwitchedPauseMs);
+    EXPECT_EQ(form.logText(), RulesLog(form));
+}
+
 TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
-    playOpening();
-    type(QStringLiteral("0"));
-    ASSERT_EQ(form.game().Phase, Phase::Build);
+    playToTheBuildMenu();
     // Keys arrive while the pause lasts: 0 and Enter, which end the turn at the build menu.
     bool posted = false;
     QString entryDuringPause;
-    form.setSleepFunction([&](int) {
+    form.setPauseLength([&](int) {
         entryDuringPause = form.Text2->text();
         if (!posted) {
             posted = true;
@@ -349,55 +377,164 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
                                               key == Qt::Key_0 ? QStringLiteral("0") : QString()));
             }
         }
+        return 20;
     });
-    type(QStringLiteral("1"));
+    QTest::keyClicks(form.Text2, QStringLiteral("1"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle(form));
     ASSERT_TRUE(posted);
-    EXPECT_EQ(entryDuringPause, QStringLiteral("1"));  // the entry stays in view while it runs
-    // The entry finished without handling them: back at the build menu, the line cleared.
-    EXPECT_EQ(form.game().Phase, Phase::Build);
-    EXPECT_TRUE(form.Text2->text().isEmpty());
-    const QString afterEntry = form.logText();
-    QCoreApplication::processEvents();
-    // Then they are handled, in order, as the next entry.
-    EXPECT_TRUE(form.logText().startsWith(afterEntry + QStringLiteral(" 0")));
+    EXPECT_EQ(entryDuringPause, QStringLiteral("1"));  // the entry stays in view while it plays
+    // Then they were handled, in order, as the next entry, behind the restaurant's menu.
+    EXPECT_TRUE(form.logText().contains(QStringLiteral("En resturang ble laget")));
+    const qsizetype echo = form.logText().lastIndexOf(QStringLiteral("(0 for neste)  0"));
+    EXPECT_GT(echo, form.logText().indexOf(QStringLiteral("En resturang ble laget")));
     EXPECT_EQ(form.game().CurrentPlayer, 2);
     EXPECT_EQ(form.game().Phase, Phase::Trade);
+    EXPECT_TRUE(form.Text2->text().isEmpty());
+    EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
-TEST(WindowPause, SleepsWithoutRunningTheEventLoop) {
-    Form1 form(std::make_unique<SplitMixRandom>(1));
-    form.setBeepFunction([] {});
-    form.Form_Load();
-    bool fired = false;
-    QTimer::singleShot(0, &form, [&] { fired = true; });
+TEST_F(WindowTest, ADropDuringAPauseWaitsForTheEntryToFinish) {
+    playToTheBuildMenu();
+    QString lineDuringPause;
+    bool dropped = false;
+    form.setPauseLength([&](int) {
+        if (!dropped) {
+            dropped = true;
+            QMimeData data;
+            data.setText(QStringLiteral("0"));
+            const QPoint at(5, 5);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form.Text2, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form.Text2, &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            lineDuringPause = form.Text2->text();
+        }
+        return 0;
+    });
+    type(QStringLiteral("1"));
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(lineDuringPause, QStringLiteral("1"));     // the entry in hand stays as it is
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));  // the dropped text, once it is done
+    EXPECT_EQ(form.game().Phase, Phase::Build);
+}
+
+// What is chosen during a playback waits for it, in the order it was chosen.
+TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) {
+    playToTheBuildMenu();
+    bool chosen = false;
+    form.setPauseLength([&](int) {
+        if (!chosen) {
+            chosen = true;
+            // The pause switch off, a click on Map and a new game, all during the pause.
+            form.mnuStopp->trigger();
+            form.Command1->click();
+            form.mnuNew->trigger();
+            EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
+            EXPECT_FALSE(form.Text1->isHidden());
+            EXPECT_TRUE(form.game().PauseMs != 0);
+        }
+        return 20;
+    });
+    type(QStringLiteral("1"));
+    ASSERT_TRUE(chosen);
+    // The entry ended; then the switch went off, the panel opened on the entry's outcome, and
+    // the new game brought the log back with the greeting.
+    EXPECT_EQ(form.game().PauseMs, 0);
+    EXPECT_FALSE(form.mnuStopp->isChecked());
+    EXPECT_EQ(form.statusText().count(QStringLiteral("Resturanger:       1")), 1);
+    EXPECT_EQ(form.logText(), Greeting);
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
+    EXPECT_TRUE(form.Text1->isVisible());
+    EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
+}
+
+// Notes the size of the widget at each of its paints.
+class PaintSizes final : public QObject {
+  public:
+    explicit PaintSizes(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QSize> sizes;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            sizes.push_back(static_cast<QWidget*>(watched)->size());
+        }
+        return false;
+    }
+};
+
+// The debt relief's pause of two seconds, in real time: the window is resized while it lasts and
+// paints the log at the new size before it ends. (Run on a real X display too: window.xvfb.)
+TEST_F(WindowTest, ResizedDuringALongPauseThePaintAtTheNewSizeComesBeforeItsEnd) {
+    playToTheBuildMenu();
+    form.game().Players[1].Credits = -1000;  // five more jedi, and the debts are too high
+    bool paused = false;
+    form.setPauseLength([&](int ms) {
+        paused = ms == 2000;
+        return ms;
+    });
+    QTest::keyClicks(form.Text2, QStringLiteral("6"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(form.logText().contains(QStringLiteral("Viktig melding")));
+    PaintSizes paints(form.Text1->viewport());
     QElapsedTimer clock;
     clock.start();
-    form.console().pause(60);  // the real sleep
-    EXPECT_GE(clock.elapsed(), 55);
-    EXPECT_FALSE(fired);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(fired);
+    form.resize(form.size() + QSize(200, 150));
+    const QSize resized = form.Text1->viewport()->size();
+    ASSERT_TRUE(WaitFor([&] {
+        return std::find(paints.sizes.begin(), paints.sizes.end(), resized) != paints.sizes.end();
+    }));
+    const qint64 paintedAfter = clock.elapsed();
+    EXPECT_TRUE(form.busy()) << "painted only after the pause, " << paintedAfter << " ms";
+    std::printf("repainted at the new size %lld ms into the pause\n",
+                static_cast<long long>(paintedAfter));
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
-TEST_F(WindowTest, PauseThroughTheConsoleFlushesAndZeroDoesNotSleep) {
-    form.console().printLine("vent");
-    form.console().pause(0);
+TEST_F(WindowTest, ExitDuringAPauseClosesAtOnceAndPlaysNoMore) {
+    playToTheBuildMenu();
+    form.setPauseLength([&](int) {
+        form.mnuExit->trigger();
+        return 10000;
+    });
+    QTest::keyClicks(form.Text2, QStringLiteral("1"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.busy());
+    EXPECT_TRUE(form.logText().endsWith(QStringLiteral("En resturang ble laget")));
+    QTest::qWait(30);
+    EXPECT_TRUE(form.logText().endsWith(QStringLiteral("En resturang ble laget")));
+}
+
+TEST_F(WindowTest, WithThePauseSwitchOffAnEntryPlaysBackAtOnce) {
+    playToTheBuildMenu();
+    form.mnuStopp->trigger();
+    QTest::keyClicks(form.Text2, QStringLiteral("1"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    // No pause of 0 ms ever waits: the whole entry is shown before Enter returns.
+    EXPECT_FALSE(form.busy());
     EXPECT_TRUE(pauses.empty());
-    form.console().pause(2000);
-    ASSERT_EQ(pauses, std::vector<int>{2000});
-    EXPECT_EQ(shownDuringPause.front(), Shown(form.logText()));
-    EXPECT_TRUE(shownDuringPause.front().endsWith(QStringLiteral("\nvent")));
-    form.console().beep();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(form.logText(), RulesLog(form));
+    expectDocumentShowsLog();
 }
 
-TEST_F(WindowTest, LongGameKeepsTheLogBounded) {
+TEST_F(WindowTest, LongGameKeepsTheLogToWhatTheRulesKeep) {
     playOpening();
     for (int i = 0; i < 30; ++i) {
         type(QStringLiteral("0"));  // trade menu: to the build menu
         type(QStringLiteral("0"));  // build menu: end of turn
     }
-    EXPECT_LE(form.logText().size(), 7000 + 400);
+    // The last line's cut left exactly Keep characters in front of its CR LF; the line is the
+    // prompt, not yet answered.
+    const QString& log = form.logText();
+    const QStringList lines = logLines();
+    EXPECT_EQ(log.lastIndexOf(CrLf), static_cast<qsizetype>(Log::Keep));
+    EXPECT_EQ(log.size(), static_cast<qsizetype>(Log::Keep) + CrLf.size() + lines.back().size());
+    EXPECT_EQ(log, RulesLog(form));
     expectDocumentShowsLog();
 }
 
@@ -481,6 +618,91 @@ INSTANTIATE_TEST_SUITE_P(Locales, PanelTest,
                              return std::string(c.param.name);
                          });
 
+// --- A name's direction controls
+// ------------------------------------------------------------------------------
+
+const QString Override = QString(QChar(0x202E));
+
+// The strip of an image from top, height rows high.
+QImage Strip(const QImage& image, int top, int height) {
+    return image.copy(0, top, image.width(), height);
+}
+
+TEST_F(WindowTest, ANamesOverrideReachesNoFurtherThanItsLineInThePanel) {
+    for (const QString& entry : {QStringLiteral("2"), Override + QStringLiteral("Eve 200"),
+                                 QStringLiteral("Bo"), QString()}) {
+        Enter(form, entry);
+    }
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    const QStringList lines = form.statusText().split(QLatin1Char('\r'));
+    ASSERT_EQ(lines[2], QStringLiteral(" Navn:              ") + Override +
+                            QStringLiteral("Eve 200, Prospectors"));  // the text as it is
+    // The panel drawn with the override, then with it taken out: every other line looks the same.
+    const int step = form.Label1->fontMetrics().lineSpacing();
+    const QRect area(0, 0, 500, step * static_cast<int>(lines.size()) + 2);
+    const QString shown = form.Label1->text();
+    const QImage with = form.Label1->grab(area).toImage();
+    form.Label1->setText(QString(shown).remove(Override));
+    const QImage without = form.Label1->grab(area).toImage();
+    const int scale = with.height() / area.height();
+    for (int i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const int top = (1 + i * step) * scale;
+        if (i == 2) {
+            EXPECT_NE(Strip(with, top, step * scale), Strip(without, top, step * scale));
+        } else {
+            EXPECT_EQ(Strip(with, top, step * scale), Strip(without, top, step * scale));
+        }
+    }
+}
+
+TEST_F(WindowTest, ANamesOverrideReachesNoFurtherThanItsLineInTheLog) {
+    for (const QString& entry :
+         {QStringLiteral("2"), Override + QStringLiteral("Eve 200"), QStringLiteral("Bo")}) {
+        Enter(form, entry);
+    }
+    ASSERT_TRUE(form.logText().contains(QStringLiteral("spiller 1? ") + Override));
+    // The log's view laid out with the override and without it: only the lines that hold the
+    // name differ.
+    struct Rendered {
+        QImage image;
+        std::vector<QRect> lines;  // each line's place in the image
+    };
+    const auto render = [&](const QString& text) {
+        LogView view;
+        view.setFont(form.Text1->font());
+        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        view.setTextInteractionFlags(Qt::NoTextInteraction);  // no caret to blink
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(600, 40 * QFontMetrics(view.font()).lineSpacing());
+        view.setPlainText(Shown(text));
+        view.show();
+        QCoreApplication::processEvents();
+        Rendered r{view.viewport()->grab().toImage(), {}};
+        const double scale = r.image.devicePixelRatio();
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            const QRect at = view.cursorRect(QTextCursor(block));
+            r.lines.emplace_back(0, static_cast<int>(at.top() * scale), r.image.width(),
+                                 static_cast<int>(at.height() * scale));
+        }
+        return r;
+    };
+    const Rendered with = render(form.logText());
+    const Rendered without = render(QString(form.logText()).remove(Override));
+    const QStringList lines = Shown(form.logText()).split(QLatin1Char('\n'));
+    ASSERT_EQ(with.lines.size(), static_cast<std::size_t>(lines.size()));
+    ASSERT_EQ(without.lines.size(), with.lines.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < with.lines.size(); ++i) {
+        // Each line where it lies (the override's own line may be a pixel taller).
+        const bool same = with.image.copy(with.lines[i]) == without.image.copy(without.lines[i]);
+        EXPECT_EQ(same, !lines[static_cast<qsizetype>(i)].contains(Override))
+            << lines[static_cast<qsizetype>(i)].toStdString();
+        differing += same ? 0 : 1;
+    }
+    EXPECT_GE(differing, 1);
+}
+
 TEST_F(WindowTest, EmptyNameShowsTheCommaDirectly) {
     for (const char* entry : {"2", "", "Bo", ""}) {
         type(QString::fromUtf8(entry));
@@ -495,7 +717,7 @@ TEST_F(WindowTest, EmptyNameShowsTheCommaDirectly) {
 TEST_F(WindowTest, MapClickShowsThePanelFarLargerThanTheWindow) {
     playOpening();
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Text"));
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Text"));
     EXPECT_TRUE(form.Text1->isHidden());
     EXPECT_TRUE(form.Label1->isVisible());
     const QRect outer = form.frameGeometry();
@@ -518,7 +740,7 @@ TEST_F(WindowTest, TwoClicksBringBackTheLogExactly) {
     const int caret = form.Text1->textCursor().position();
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
     EXPECT_TRUE(form.Text1->isVisible());
     EXPECT_EQ(form.logText(), text);
     EXPECT_EQ(form.Text1->document()->toPlainText(), shown);
@@ -583,7 +805,7 @@ TEST_F(WindowTest, NewWhileThePanelShowsBringsBackTheLog) {
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     ASSERT_TRUE(form.Text1->isHidden());
     form.mnuNew->trigger();
-    EXPECT_EQ(form.Command1->text(), QStringLiteral("&Map"));
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
     EXPECT_TRUE(form.Text1->isVisible());
     EXPECT_FALSE(form.Command1->isEnabled());
     EXPECT_EQ(form.logText(), Greeting);
@@ -668,13 +890,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"Beyond16Bits", QStringLiteral("99999"), -1}),
     [](const ::testing::TestParamInfo<ColourCase>& c) { return std::string(c.param.name); });
 
-TEST(Palette, HasTheClassicSixteenColours) {
-    const std::vector<QColor> expected = {
-        {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
-        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
-        {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(Form1::PaletteColour(i), expected[static_cast<std::size_t>(i)]) << i;
+TEST(Palette, IsTheRulesPalette) {
+    for (std::size_t i = 0; i < Palette.size(); ++i) {
+        const int index = static_cast<int>(i);
+        SCOPED_TRACE(index);
+        EXPECT_EQ(Form1::PaletteColour(index),
+                  QColor(Palette[i].red, Palette[i].green, Palette[i].blue));
+        // The page writes the same colours as CSS.
+        EXPECT_EQ(Form1::PaletteColour(index).name(), QString::fromStdString(ColourHex(index)));
     }
 }
 
@@ -731,16 +954,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 QStringLiteral("Per\r\nOla"), QStringLiteral("Per|")},
                       PasteCase{"CarriageReturn", QStringLiteral("a|b"), QStringLiteral("X\rY"),
                                 QStringLiteral("aX|b")},
-                      PasteCase{"VerticalTab", QStringLiteral("a|b"), QStringLiteral("X\vY"),
-                                QStringLiteral("aX|b")},
-                      PasteCase{"FormFeed", QStringLiteral("a|b"), QStringLiteral("X\fY"),
-                                QStringLiteral("aX|b")},
-                      PasteCase{"NextLine", QStringLiteral("a|b"), QStringLiteral("X\u0085Y"),
-                                QStringLiteral("aX|b")},
-                      PasteCase{"LineSeparator", QStringLiteral("a|b"), QStringLiteral("X\u2028Y"),
-                                QStringLiteral("aX|b")},
-                      PasteCase{"ParagraphSeparator", QStringLiteral("a|b"),
-                                QStringLiteral("X\u2029Y"), QStringLiteral("aX|b")},
                       PasteCase{"BreakFirst", QStringLiteral("ab|"), QStringLiteral("\nX"),
                                 QStringLiteral("ab|")},
                       PasteCase{"NoBreak", QStringLiteral("a|b"), QStringLiteral("X Y\t"),
@@ -748,6 +961,26 @@ INSTANTIATE_TEST_SUITE_P(
                       PasteCase{"BlanksBeforeTheBreakStay", QStringLiteral("|"),
                                 QStringLiteral(" 4 \n5"), QStringLiteral(" 4 |")}),
     [](const ::testing::TestParamInfo<PasteCase>& c) { return std::string(c.param.name); });
+
+// Every character the rules count as a line break ends what a paste puts in, and no other does:
+// the input line goes by the rules' own rule (whose table the rules' tests hold).
+TEST_F(WindowTest, APasteEndsWhereTheRulesLineBreakRuleSays) {
+    int breaks = 0;
+    for (char16_t c = 0; c < 0x3000; ++c) {
+        if (QChar::isSurrogate(c)) {
+            continue;
+        }
+        const std::u16string pasted = {u'X', c, u'Y'};
+        const bool isBreak = FirstLineBreak(pasted) == 1;
+        breaks += isBreak ? 1 : 0;
+        form.Text2->clear();
+        form.Text2->insert(QString::fromUtf16(pasted.data(), 3));
+        ASSERT_EQ(form.Text2->text(),
+                  isBreak ? QStringLiteral("X") : QString::fromUtf16(pasted.data(), 3))
+            << "U+" << std::hex << static_cast<int>(c);
+    }
+    EXPECT_GT(breaks, 1);
+}
 
 TEST_F(WindowTest, APastedAnswerIsOneEntry) {
     playOpening();
@@ -800,7 +1033,7 @@ TEST_F(WindowTest, ResizingKeepsTheLogsEndInViewUnlessScrolledUp) {
 class RealDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        form.setSleepFunction([](int) {});
+        form.setPauseLength([](int) { return 0; });
         form.setBeepFunction([] {});
         form.Form_Load();
     }
@@ -825,10 +1058,14 @@ class RealDialogTest : public ::testing::Test {
 
 TEST_F(RealDialogTest, InputDialogAndErrorBox) {
     QString label, title, prefilled;
+    QStringList buttons;
     whenModal<QInputDialog>([&](QInputDialog* dialog) {
         label = dialog->labelText();
         title = dialog->windowTitle();
         prefilled = dialog->textValue();
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            buttons.push_back(button->text());
+        }
         dialog->setTextValue(QStringLiteral("4"));
         dialog->accept();
     });
@@ -838,18 +1075,23 @@ TEST_F(RealDialogTest, InputDialogAndErrorBox) {
     EXPECT_EQ(label, QStringLiteral("Skriv inn farge-indexen (0-15)"));
     EXPECT_EQ(title, QStringLiteral("Farge"));
     EXPECT_EQ(prefilled, QStringLiteral("1"));
-    EXPECT_EQ(form.Text1->palette().color(QPalette::Base), QColor(128, 0, 0));
+    // Norwegian buttons whatever the system's language.
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Avbryt"), QStringLiteral("OK")}));
+    EXPECT_EQ(form.Text1->palette().color(QPalette::Base), Form1::PaletteColour(4));
 
     QString text, boxTitle;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
+    QStringList boxButtons;
     whenModal<QInputDialog>([&](QInputDialog* dialog) {
         dialog->setTextValue(QStringLiteral("16"));
         whenModal<QMessageBox>([&](QMessageBox* box) {
             text = box->text();
             boxTitle = box->windowTitle();
             icon = box->icon();
-            buttons = static_cast<int>(box->buttons().size());
+            for (const QAbstractButton* button : box->buttons()) {
+                boxButtons.push_back(button->text());
+            }
             box->button(QMessageBox::Ok)->click();
         });
         dialog->accept();
@@ -860,7 +1102,7 @@ TEST_F(RealDialogTest, InputDialogAndErrorBox) {
     EXPECT_EQ(text, QStringLiteral("Du må skrive ett tall imellom 0-15"));
     EXPECT_EQ(boxTitle, QStringLiteral("Feil"));
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(boxButtons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(form.Text1->palette().color(QPalette::Text), QColor(0, 0, 0));
 
     // Cancel gives the empty entry: black.

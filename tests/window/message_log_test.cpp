@@ -1,4 +1,5 @@
-// The message log's text rule and its incremental mirror in a text document.
+// The message log's mirror of the rules' log: its text and its document after the rules' edits,
+// wherever the rules cut (the rule itself is the rules' to test).
 #include "message_log.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,28 @@
 namespace selvarn {
 namespace {
 
-// The log rule itself, written as plainly as possible.
-struct ReferenceLog {
-    QString text;
-    void printLine(const QString& line) {
-        if (text.size() > 7000) {
-            text = text.right(7000);
-        }
-        text += CrLf + line;
-    }
-    void echo(const QString& entry) { text += QLatin1Char(' ') + entry; }
-};
+constexpr qsizetype Keep = static_cast<qsizetype>(Log::Keep);
 
-// A document laid out as the log's widget lays it out.
-struct Log {
-    Log() { document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); }
+// The rules' log, and the window's mirror of it in a document laid out as the log's widget lays
+// it out: every call of the rules is applied to the mirror as the edit it made.
+struct Mirror {
+    Mirror() { document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); }
+    Log rules;
     QTextDocument document;
     MessageLog log{&document};
+
+    void printLine(const QString& line) { log.apply(rules.printLine(line.toStdString())); }
+    void echo(const QString& entry) { log.apply(rules.echo(entry.toStdString())); }
+    void clear() { log.apply(rules.clear()); }
+    void flush() { log.flush(); }
+    QString rulesText() const {
+        return QString::fromUtf16(rules.text().data(), static_cast<qsizetype>(rules.text().size()));
+    }
 };
 
 TEST(MessageLog, FirstLineGoesBehindALineBreak) {
-    Log l;
-    l.log.printLine(QStringLiteral("Velkommen"));
+    Mirror l;
+    l.printLine(QStringLiteral("Velkommen"));
     l.log.flush();
     EXPECT_EQ(l.log.text(), QStringLiteral("\r\nVelkommen"));
     EXPECT_EQ(l.document.toPlainText(), QStringLiteral("\nVelkommen"));
@@ -45,12 +46,12 @@ TEST(MessageLog, FirstLineGoesBehindALineBreak) {
 }
 
 TEST(MessageLog, EmptyLineAndEchoes) {
-    Log l;
-    l.log.printLine(QString());
-    l.log.printLine(QStringLiteral("Hvor mangen spillere? (2-6)"));
-    l.log.echo(QStringLiteral("3"));
-    l.log.echo(QString());
-    l.log.echo(QStringLiteral("  a b  "));
+    Mirror l;
+    l.printLine(QString());
+    l.printLine(QStringLiteral("Hvor mangen spillere? (2-6)"));
+    l.echo(QStringLiteral("3"));
+    l.echo(QString());
+    l.echo(QStringLiteral("  a b  "));
     l.log.flush();
     EXPECT_EQ(l.log.text(), QStringLiteral("\r\n\r\nHvor mangen spillere? (2-6) 3    a b  "));
     EXPECT_EQ(l.document.toPlainText(),
@@ -58,24 +59,25 @@ TEST(MessageLog, EmptyLineAndEchoes) {
 }
 
 TEST(MessageLog, EchoNeverCuts) {
-    Log l;
-    l.log.printLine(QString(7500, u'x'));
-    l.log.echo(QString(600, u'y'));
-    EXPECT_EQ(l.log.text().size(), 2 + 7500 + 1 + 600);
+    Mirror l;
+    l.printLine(QString(Keep + 500, u'x'));
+    l.echo(QString(600, u'y'));
+    EXPECT_EQ(l.log.text().size(), 2 + Keep + 500 + 1 + 600);
+    EXPECT_EQ(l.log.text(), l.rulesText());
     l.log.flush();
     EXPECT_EQ(l.document.toPlainText(), Shown(l.log.text()));
 }
 
 TEST(MessageLog, ClearEmptiesTextAndDocument) {
-    Log l;
-    l.log.printLine(QStringLiteral("a"));
+    Mirror l;
+    l.printLine(QStringLiteral("a"));
     l.log.flush();
-    l.log.printLine(QStringLiteral("b"));
-    l.log.clear();
+    l.printLine(QStringLiteral("b"));
+    l.clear();
     EXPECT_TRUE(l.log.text().isEmpty());
     l.log.flush();
     EXPECT_TRUE(l.document.isEmpty());
-    l.log.printLine(QStringLiteral("c"));
+    l.printLine(QStringLiteral("c"));
     l.log.flush();
     EXPECT_EQ(l.log.text(), QStringLiteral("\r\nc"));
     EXPECT_EQ(l.document.toPlainText(), QStringLiteral("\nc"));
@@ -92,28 +94,27 @@ SELVARN_PRINT_CASE_NAME(CutCase)
 
 class MessageLogCut : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(MessageLogCut, KeepsTheLast7000CharactersBeforeTheNewLine) {
+TEST_P(MessageLogCut, FollowsTheRulesCutBeforeTheNewLine) {
     const CutCase& c = GetParam();
     for (const bool flushBefore : {true, false}) {
         SCOPED_TRACE(flushBefore ? "flushed before the cut" : "cut in the same batch");
-        Log l;
+        Mirror l;
         // Build the text from its lines, as the rules would.
         const QStringList lines = c.before.split(CrLf);
         ASSERT_TRUE(lines.front().isEmpty());
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            l.log.printLine(lines[i]);
+            l.printLine(lines[i]);
         }
         ASSERT_EQ(l.log.text(), c.before);
         if (flushBefore) {
             l.log.flush();
         }
-        l.log.printLine(QStringLiteral("ny"));
-        const QString expected =
-            (c.before.size() > 7000 ? c.before.right(7000) : c.before) + QStringLiteral("\r\nny");
-        EXPECT_EQ(l.log.text(), expected);
+        l.printLine(QStringLiteral("ny"));
+        EXPECT_EQ(l.log.text(), l.rulesText());
         EXPECT_TRUE(l.log.text().startsWith(c.begins));
+        EXPECT_TRUE(l.log.text().endsWith(QStringLiteral("\r\nny")));
         l.log.flush();
-        EXPECT_EQ(l.document.toPlainText(), Shown(expected));
+        EXPECT_EQ(l.document.toPlainText(), Shown(l.rulesText()));
     }
 }
 
@@ -129,40 +130,40 @@ QString Lines(std::initializer_list<qsizetype> lengths) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageLogCut,
     ::testing::Values(
-        // 2 + 6998 = 7000 characters: nothing is cut.
-        CutCase{"Exactly7000", Lines({6998}), QStringLiteral("\r\na")},
+        // 2 + Keep - 2 = Keep characters: nothing is cut.
+        CutCase{"ExactlyKeep", Lines({Keep - 2}), QStringLiteral("\r\na")},
         CutCase{"Shorter", Lines({10, 20}), QStringLiteral("\r\na")},
-        // 7001 characters: the CR goes, the log begins with a lone LF (an empty first line).
-        CutCase{"InsideCrLf", Lines({6999}), QStringLiteral("\na")},
-        // 7002: both break characters go, the log begins inside nothing but the line.
-        CutCase{"AtLineStart", Lines({7000}), QStringLiteral("a")},
-        // 7204: the cut falls 100 characters into the second line.
-        CutCase{"InsideALine", Lines({100, 7100}), QString(7000, u'b')},
-        // 7115: the cut falls between the CR and LF of the third line break.
-        CutCase{"InsideALaterCrLf", Lines({50, 60, 6999}), QStringLiteral("\nc")}),
+        // One more: the CR goes, the log begins with a lone LF (an empty first line).
+        CutCase{"InsideCrLf", Lines({Keep - 1}), QStringLiteral("\na")},
+        // Two more: both break characters go, the log begins inside nothing but the line.
+        CutCase{"AtLineStart", Lines({Keep}), QStringLiteral("a")},
+        // The cut falls 100 characters into the second line.
+        CutCase{"InsideALine", Lines({100, Keep + 100}), QString(Keep, u'b')},
+        // The cut falls between the CR and LF of the third line break.
+        CutCase{"InsideALaterCrLf", Lines({50, 60, Keep - 1}), QStringLiteral("\nc")}),
     [](const ::testing::TestParamInfo<CutCase>& c) { return std::string(c.param.name); });
 
 TEST(MessageLog, BreaksInsideEntriesShowAsBreaks) {
-    Log l;
-    l.log.printLine(QStringLiteral("a"));
-    l.log.echo(QStringLiteral("b\r"));
+    Mirror l;
+    l.printLine(QStringLiteral("a"));
+    l.echo(QStringLiteral("b\r"));
     l.log.flush();
     EXPECT_EQ(l.document.toPlainText(), QStringLiteral("\na b\n"));
-    l.log.printLine(QStringLiteral("c"));  // a lone CR, then CR LF: two breaks
-    l.log.echo(QStringLiteral("\r"));
-    l.log.echo(QStringLiteral("\nd\r\ne"));  // the blank keeps this LF from the CR before it
+    l.printLine(QStringLiteral("c"));  // a lone CR, then CR LF: two breaks
+    l.echo(QStringLiteral("\r"));
+    l.echo(QStringLiteral("\nd\r\ne"));  // the blank keeps this LF from the CR before it
     l.log.flush();
     EXPECT_EQ(l.log.text(), QStringLiteral("\r\na b\r\r\nc \r \nd\r\ne"));
     EXPECT_EQ(l.document.toPlainText(), QStringLiteral("\na b\n\nc \n \nd\ne"));
 }
 
 TEST(MessageLog, FlushIsOneDocumentEditAndOnlyFlushEdits) {
-    Log l;
+    Mirror l;
     int changes = 0;
     QObject::connect(&l.document, &QTextDocument::contentsChange, [&] { ++changes; });
     for (int i = 0; i < 40; ++i) {  // 40 lines of 302 characters and more: several cuts
-        l.log.printLine(QString(300, u'z'));
-        l.log.echo(QStringLiteral("1"));
+        l.printLine(QString(300, u'z'));
+        l.echo(QStringLiteral("1"));
     }
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(l.log.pending());
@@ -175,8 +176,8 @@ TEST(MessageLog, FlushIsOneDocumentEditAndOnlyFlushEdits) {
 }
 
 TEST(MessageLog, AppendWithoutCutLeavesTheDocumentFront) {
-    Log l;
-    l.log.printLine(QStringLiteral("x"));
+    Mirror l;
+    l.printLine(QStringLiteral("x"));
     l.log.flush();
     int position = -1;
     int removed = -1;
@@ -184,15 +185,15 @@ TEST(MessageLog, AppendWithoutCutLeavesTheDocumentFront) {
         position = p;
         removed = r;
     });
-    l.log.printLine(QStringLiteral("y"));
+    l.printLine(QStringLiteral("y"));
     l.log.flush();
     EXPECT_EQ(removed, 0);
     EXPECT_GE(position, 1);  // the edit begins behind the text already shown
 }
 
-// Random appends, echoes, cuts and clears: the text always follows the rule, the document always
-// shows the text, and a log flushed only now and then ends up exactly like one flushed after every
-// call.
+// Random lines, echoes, cuts and clears: the mirror's text is always the rules' text, the document
+// always shows it, and a log flushed only now and then ends up exactly like one flushed after
+// every call.
 TEST(MessageLog, RandomUseKeepsTextAndDocumentExact) {
     std::mt19937 random(20240611);
     const auto chance = [&](int percent) {
@@ -210,28 +211,34 @@ TEST(MessageLog, RandomUseKeepsTextAndDocumentExact) {
         return text;
     };
 
-    ReferenceLog reference;
-    Log lineByLine;
-    Log batched;
+    // One run of the rules; its edits go to a mirror flushed after every call and to one
+    // flushed only now and then.
+    Log rules;
+    Mirror lineByLine;
+    Mirror batched;
+    const auto rulesText = [&] {
+        return QString::fromUtf16(rules.text().data(), static_cast<qsizetype>(rules.text().size()));
+    };
     int cutsInsideLine = 0;
     int cutsInsideCrLf = 0;
     int cutsIntoPending = 0;
     qsizetype flushedStillInText = 0;  // text characters the batched document already shows
     for (int step = 0; step < 6000; ++step) {
         const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+        LogEdit edit;
         if (kind < 1) {
-            reference.text.clear();
             flushedStillInText = 0;
-            lineByLine.log.clear();
-            batched.log.clear();
+            edit = rules.clear();
         } else if (kind < 60) {
             // Mostly short lines; sometimes lines longer than the whole kept text.
-            const QString line = chance(3) ? randomText(9000) : randomText(120);
-            if (reference.text.size() > 7000) {
-                const qsizetype cut = reference.text.size() - 7000;
-                if (reference.text[cut - 1] == u'\r' && reference.text[cut] == u'\n') {
+            const QString line = chance(3) ? randomText(Keep + 2000) : randomText(120);
+            const QString before = rulesText();
+            edit = rules.printLine(line.toStdString());
+            const auto cut = static_cast<qsizetype>(edit.cut);
+            if (cut > 0) {
+                if (before[cut - 1] == u'\r' && before[cut] == u'\n') {
                     ++cutsInsideCrLf;
-                } else if (reference.text[cut - 1] != u'\n') {
+                } else if (before[cut - 1] != u'\n') {
                     ++cutsInsideLine;
                 }
                 if (cut > flushedStillInText) {
@@ -239,19 +246,16 @@ TEST(MessageLog, RandomUseKeepsTextAndDocumentExact) {
                 }
                 flushedStillInText = std::max<qsizetype>(0, flushedStillInText - cut);
             }
-            reference.printLine(line);
-            lineByLine.log.printLine(line);
-            batched.log.printLine(line);
         } else {
-            const QString entry = randomText(chance(5) ? 3000 : 12);
-            reference.echo(entry);
-            lineByLine.log.echo(entry);
-            batched.log.echo(entry);
+            edit = rules.echo(randomText(chance(5) ? 3000 : 12).toStdString());
         }
+        lineByLine.log.apply(edit);
+        batched.log.apply(edit);
         lineByLine.log.flush();
-        ASSERT_EQ(lineByLine.log.text(), reference.text) << "step " << step;
-        ASSERT_EQ(batched.log.text(), reference.text) << "step " << step;
-        ASSERT_EQ(lineByLine.document.toPlainText(), Shown(reference.text)) << "step " << step;
+        const QString text = rulesText();
+        ASSERT_EQ(lineByLine.log.text(), text) << "step " << step;
+        ASSERT_EQ(batched.log.text(), text) << "step " << step;
+        ASSERT_EQ(lineByLine.document.toPlainText(), Shown(text)) << "step " << step;
         if (chance(8)) {
             batched.log.flush();
             flushedStillInText = batched.log.text().size();
@@ -261,7 +265,6 @@ TEST(MessageLog, RandomUseKeepsTextAndDocumentExact) {
     }
     batched.log.flush();
     EXPECT_EQ(batched.document.toPlainText(), lineByLine.document.toPlainText());
-    EXPECT_EQ(MessageLog::displayText(reference.text), Shown(reference.text));
     // The run must have met every kind of cut, or it proves less than it claims.
     EXPECT_GT(cutsInsideLine, 0);
     EXPECT_GT(cutsInsideCrLf, 0);

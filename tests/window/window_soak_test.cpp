@@ -17,13 +17,14 @@
 
 #include "form1.h"
 #include "log_text.h"
+#include "playing.h"
 #include "split_mix_random.h"
 
 namespace selvarn {
 namespace {
 
 constexpr int kEntries = 10000;
-constexpr int kLogLimit = 7000;
+constexpr auto kLogLimit = static_cast<qsizetype>(Log::Keep);
 
 // The log as the document holds it: each line break (CR LF, a lone CR, a lone LF) a paragraph.
 QString Held(const QString& text) {
@@ -128,7 +129,10 @@ class Typist {
 TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     Form1 form(std::make_unique<SplitMixRandom>(2137));
     int pauses = 0;
-    form.setSleepFunction([&pauses](int) { ++pauses; });
+    form.setPauseLength([&pauses](int) {
+        ++pauses;
+        return 0;
+    });
     form.setBeepFunction([] {});
     form.Form_Load();
     form.mnuStopp->trigger();  // the short pauses off, as the menu does
@@ -145,9 +149,11 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
             form.Text2->setText(entry);
         }
         QTest::keyClick(form.Text2, Qt::Key_Return);
+        // The attack's own pauses stay on with the switch off: they wait on the timer.
+        ASSERT_TRUE(WaitUntilIdle(form)) << "entry " << i;
         ASSERT_TRUE(form.Text2->text().isEmpty()) << "entry " << i;
 
-        // Each line cuts what went before to its last 7000 characters: everything in front of
+        // Each line cuts what went before to its last Keep characters: everything in front of
         // the newest line's CR LF fits in them; after it come that line and its echoes.
         const QString& log = form.logText();
         ASSERT_LE(log.lastIndexOf(CrLf), kLogLimit) << "entry " << i;
