@@ -71,7 +71,7 @@ inline void PlayToAnAttackTarget(Form1& form) {
 
 // The log's text as the rules have it, for comparing with what the window played back.
 inline QString RulesLog(Form1& form) {
-    const std::u16string& text = form.session().log().text();
+    const std::u16string_view text = form.session().log().text();
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
