@@ -1,6 +1,7 @@
-// The window soak: ten thousand random entries typed into the real input line, pauses off. The
-// window must not crash, the log must stay within its bound after every entry, its document must
-// keep showing exactly the log, and the window must still answer at the end.
+// The window soak: ten thousand entries of the soak runs' random play typed into the real input
+// line, pauses off. The window must not crash, the log must stay within its bound after every
+// entry, its document must keep showing exactly the log, and the window must still answer at the
+// end.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,13 +13,14 @@
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <set>
 
 #include "form1.h"
 #include "log_text.h"
 #include "playing.h"
+#include "random_player.h"
 #include "split_mix_random.h"
+#include "text.h"
 
 namespace selvarn {
 namespace {
@@ -36,95 +38,24 @@ QString DocumentText(const Form1& form) {
     return form.Text1->document()->toRawText();
 }
 
-// What a player at the keyboard might type: mostly answers the game can use, so the games go on
-// through every menu, mixed with junk of every kind.
-class Typist {
-  public:
-    explicit Typist(std::uint32_t seed) : engine_(seed) {}
-
-    // The entry, and whether it goes in key by key (else it is pasted, as a long line would be).
-    std::pair<QString, bool> next() {
-        switch (below(20)) {
-            case 0:
-                return {QString(), true};
-            case 1:
-                return {QString(static_cast<qsizetype>(below(6) + 1), QLatin1Char(' ')), true};
-            case 2:
-                return {pick({"J", "N", "j", "n", "Ja", "nei"}), true};
-            case 3:
-                return {pick({"1e308",
-                              "-1e308",
-                              "1D-400",
-                              "&HFFFFFFFFFFFF",
-                              "&O777777777777",
-                              "32767",
-                              "-32768",
-                              "32768",
-                              "-32769",
-                              "0.5",
-                              "1.5",
-                              "2.5",
-                              "-0.5",
-                              "1,5",
-                              "+7",
-                              "- 3",
-                              "1 2 3",
-                              "9e9",
-                              "&H",
-                              "E5",
-                              "."}),
-                        true};
-            case 4:
-                return {pick({"Ada", "Bo", "hallo", "kjøp", "abc123", "x"}), true};
-            case 5:
-                return {pick({"Åse Ødegård", "Zoë", "Ярослав", "李雷", "🌕 Månen", "ﬁ"}), false};
-            case 6:
-                return {junk(), false};
-            case 7:
-                return {longLine(), false};
-            case 8:
-                return {QString::number(static_cast<int>(below(200000)) - 100000), true};
-            default:
-                // Menu choices, counts and small amounts.
-                return {QString::number(below(11)), true};
+// The entry the random player types at this point of the game, and whether it goes in key by key
+// (plain ASCII; else it is put in whole, as a paste would: long lines, other scripts, control
+// characters and broken UTF-8 in the input line, taken up to its first line break as a paste is).
+std::pair<QString, bool> NextEntry(testing::RandomPlayer& player, const Game& game) {
+    QString entry = QString::fromUtf8(player.Entry(game));
+    bool plain = entry.size() <= 40;
+    for (const QChar c : entry) {
+        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F;  // keys QTest can type
+    }
+    if (!plain) {
+        const std::size_t cut = FirstLineBreak(
+            std::u16string_view(reinterpret_cast<const char16_t*>(entry.utf16()), entry.size()));
+        if (cut != std::u16string_view::npos) {
+            entry.truncate(static_cast<qsizetype>(cut));
         }
     }
-
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(engine_() % n); }
-
-  private:
-    QString pick(std::initializer_list<const char*> texts) {
-        const auto index = below(static_cast<std::uint32_t>(texts.size()));
-        return QString::fromUtf8(*(texts.begin() + index));
-    }
-
-    // Control characters and other oddities, line breaks aside (the input line has none).
-    QString junk() {
-        static const char16_t odd[] = {u'\t',   u'\x01',   u'\x07',   u'\x08', u'\x1b', u'\x7f',
-                                       u'\xa0', u'\x2028', u'\xfeff', u'&',    u'%',    u'"'};
-        QString text;
-        const auto length = below(12) + 1;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            text += below(2) == 0 ? QChar(odd[below(std::size(odd))])
-                                  : QChar(static_cast<char16_t>(u'0' + below(10)));
-        }
-        return text;
-    }
-
-    QString longLine() {
-        static const char* const pieces[] = {"9", "0", "1", "E", "x", "ø", " "};
-        QString text;
-        const auto length = 1000 + below(30000);
-        text.reserve(static_cast<qsizetype>(length));
-        const QString piece = QString::fromUtf8(pieces[below(std::size(pieces))]);
-        while (text.size() < static_cast<qsizetype>(length)) {
-            text += piece;
-        }
-        return text;
-    }
-
-    std::mt19937 engine_;
-};
+    return {entry, plain};
+}
 
 TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     Form1 form(std::make_unique<SplitMixRandom>(2137));
@@ -138,11 +69,11 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
     form.mnuStopp->trigger();  // the short pauses off, as the menu does
     ASSERT_EQ(form.game().PauseMs, 0);
 
-    Typist typist(42);
+    testing::RandomPlayer player(42);
     std::set<int> phases;
     std::int64_t mostYears = 0;
     for (int i = 0; i < kEntries; ++i) {
-        const auto [entry, typed] = typist.next();
+        const auto [entry, typed] = NextEntry(player, form.game());
         if (typed) {
             QTest::keyClicks(form.Text2, entry);
         } else {
@@ -168,7 +99,7 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
             ASSERT_TRUE(form.Text1->textCursor().atEnd()) << "entry " << i;
         }
         // Now and then a look at the map and back, which the next Enter must not disturb.
-        if (form.Command1->isEnabled() && typist.below(50) == 0) {
+        if (form.Command1->isEnabled() && player.Chance(0.02)) {
             QTest::mouseClick(form.Command1, Qt::LeftButton);
             QTest::mouseClick(form.Command1, Qt::LeftButton);
             ASSERT_TRUE(form.Text1->isVisible()) << "entry " << i;
@@ -177,9 +108,12 @@ TEST(WindowSoak, TenThousandRandomEntriesKeepTheWindowSound) {
 
     std::printf("window soak: %d entries, %zu phases reached, %lld years at most, %d pauses\n",
                 kEntries, phases.size(), static_cast<long long>(mostYears), pauses);
-    // The random play went through the menus, the build menu and past the first year.
-    EXPECT_TRUE(phases.count(PhaseNumber(Phase::Trade)));
-    EXPECT_TRUE(phases.count(PhaseNumber(Phase::Build)));
+    // The random play went through the menus, the trades, the build menu, an attack and past the
+    // first year.
+    for (const Phase phase : {Phase::Trade, Phase::BuyGreenhouses, Phase::SellWater, Phase::Build,
+                              Phase::ConfirmAttack, Phase::AttackTarget}) {
+        EXPECT_TRUE(phases.count(PhaseNumber(phase))) << "phase " << PhaseNumber(phase);
+    }
     EXPECT_GT(mostYears, 0);
 
     EXPECT_EQ(DocumentText(form), Held(form.logText()));
