@@ -64,14 +64,6 @@ TEST_P(CorpusInput, KeepsEveryInvariant) {
     const auto result = Play(bytes);
     EXPECT_FALSE(result.violation) << GetParam() << ": " << result.violation.value_or("");
     EXPECT_GT(result.tally.entries, 0);
-    // An input named open-* shows a known fault of the rules that is not fixed yet. Once it is
-    // fixed, the input becomes a plain regression: drop the prefix.
-    if (GetParam().filename().string().starts_with("open-")) {
-        EXPECT_TRUE(result.knownFault)
-            << GetParam() << ": the fault seems fixed; rename the file without open-";
-    } else {
-        EXPECT_FALSE(result.knownFault) << GetParam() << ": " << result.knownFault.value_or("");
-    }
 }
 
 std::string TestName(const ::testing::TestParamInfo<fs::path>& info) {

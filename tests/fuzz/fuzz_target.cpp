@@ -1,6 +1,5 @@
 // libFuzzer entry point: every input is a game; a broken invariant aborts, so that libFuzzer
-// keeps the input as a crash. A known open fault (see the regressions named open-*) is
-// recognised by the checker and does not count as one.
+// keeps the input as a crash.
 #include <cstdio>
 #include <cstdlib>
 

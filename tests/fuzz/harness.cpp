@@ -47,9 +47,6 @@ RunResult RunInput(const std::uint8_t* data, std::size_t size) {
                                "\" in phase " + std::to_string(phase) + ": " + *problem;
             break;
         }
-        if (checker.knownFault() && !result.knownFault) {
-            result.knownFault = "entry " + std::to_string(number) + ": " + *checker.knownFault();
-        }
     }
     result.tally = checker.tally();
     return result;

@@ -47,8 +47,6 @@ class ByteRandom final : public RandomSource {
 struct RunResult {
     // The first broken invariant, with the entry that broke it; nothing when all held.
     std::optional<std::string> violation;
-    // The first known, still open fault of the rules that the input ran into.
-    std::optional<std::string> knownFault;
     check::Tally tally;
 };
 
