@@ -493,6 +493,8 @@ class InvariantChecker {
     }
 
     const Tally& tally() const { return tally_; }
+    // Starts the counts again, as for a game taken up from a save.
+    void ClearTally() { tally_ = Tally{}; }
 
   private:
     // The players whose turn it is not: untouched, but for the one base that an attack or a
