@@ -99,7 +99,7 @@ SavedGames MakeSavedGames() {
     SavedGames saved;
     Stage& stage = TheStage();
     for (const std::string_view seed : kSavedGames) {
-        const std::string path = std::string(SELVARN_FUZZ_CORPUS_DIR) + "/" + std::string(seed);
+        const std::string path = std::string(SELVARN_FUZZ_DIR) + "/" + std::string(seed);
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             saved.problem = "the seed " + path + " of the saved games cannot be read";

@@ -31,13 +31,19 @@ inline constexpr std::int64_t kMaxEntries = 20000;
 // The first byte of an input that goes on from a saved game.
 inline constexpr std::uint8_t kSavedGameMark = 0x01;
 
-// The seeds of corpus/ whose games are saved every kSaveEvery entries, in this order. A short
-// input can so go on from deep in a game (a rank-8 base with money for a take-over, a victory
-// a few entries away) without playing its way there each time. Inputs that start from a save
-// depend on these files: change them and such an input continues another game.
-inline constexpr std::array<std::string_view, 6> kSavedGames = {
-    "takeover-and-victory", "takeover", "attack", "trade-and-build",
-    "bankruptcy-and-debt",  "opening",
+// The seeds and regressions (paths under tests/fuzz/) whose games are saved every kSaveEvery
+// entries, in this order. A short input can so go on from deep in a game (a rank-8 base with
+// money for a take-over, a victory a few entries away, a victim with a fraction of a worker)
+// without playing its way there each time. Inputs that start from a save depend on these files:
+// change one and such an input continues another game; add new ones at the end.
+inline constexpr std::array<std::string_view, 7> kSavedGames = {
+    "corpus/takeover-and-victory",
+    "corpus/takeover",
+    "corpus/attack",
+    "corpus/trade-and-build",
+    "corpus/bankruptcy-and-debt",
+    "corpus/opening",
+    "regressions/take-over-moves-only-whole-workers",
 };
 inline constexpr std::int64_t kSaveEvery = 8;
 

@@ -127,7 +127,7 @@ class CountingConsole final : public Console {
   private:
     void Count(Event event) { ++events_[static_cast<std::size_t>(event)]; }
 
-    // Sorted by the first byte, so that most lines are passed over after one comparison.
+    // Told apart by their first byte, so that most lines are passed over after one comparison.
     void Classify(std::string_view text) {
         if (text.empty()) {
             return;
