@@ -1,4 +1,7 @@
 // The Mega-take-over: a hired mega spaceship strips another base.
+#include <algorithm>
+#include <cmath>
+
 #include "build_menu.h"
 #include "game.h"
 #include "numbers.h"
@@ -87,7 +90,10 @@ void Game::InviteWorkers(Player& buyer, Player& victim) {
         console_.pause(2000);
         return;
     }
-    const std::int64_t movers = RoundToWhole(double{random_.next()} * victim.Workers);
+    // The share of the victim's workers, rounded, but never more whole workers than it has: a
+    // base left with 2.6 workers gives at most 2, whatever the share.
+    const std::int64_t offered = RoundToWhole(double{random_.next()} * victim.Workers);
+    const std::int64_t movers = std::min(offered, RoundToWhole(std::floor(victim.Workers)));
     PrintLine(WholeText(movers) + " arbeidere takker ja til tilbudet");
     buyer.Workers += static_cast<double>(movers);
     victim.Workers -= static_cast<double>(movers);

@@ -64,14 +64,6 @@ TEST_P(CorpusInput, KeepsEveryInvariant) {
     const auto result = Play(bytes);
     EXPECT_FALSE(result.violation) << GetParam() << ": " << result.violation.value_or("");
     EXPECT_GT(result.tally.entries, 0);
-    // An input named open-* shows a known fault of the rules that is not fixed yet. Once it is
-    // fixed, the input becomes a plain regression: drop the prefix.
-    if (GetParam().filename().string().starts_with("open-")) {
-        EXPECT_TRUE(result.knownFault)
-            << GetParam() << ": the fault seems fixed; rename the file without open-";
-    } else {
-        EXPECT_FALSE(result.knownFault) << GetParam() << ": " << result.knownFault.value_or("");
-    }
 }
 
 std::string TestName(const ::testing::TestParamInfo<fs::path>& info) {
@@ -124,6 +116,91 @@ TEST(Harness, TakesRandomValuesAfterTheNul) {
     const std::string high("\xff\xff", 2);
     selvarn::fuzz::ByteRandom top(reinterpret_cast<const std::uint8_t*>(high.data()), 2);
     EXPECT_LT(top.next(), 1.0f);
+}
+
+std::string FromSave(std::uint8_t save, const std::string& rest) {
+    std::string bytes;
+    bytes += static_cast<char>(selvarn::fuzz::kSavedGameMark);
+    bytes += static_cast<char>(save);
+    return bytes + rest;
+}
+
+// An input that goes on from a save plays exactly as the whole game written out: the seed's
+// entries and random values up to the save, then the input's.
+TEST(SavedGames, PlayAsTheWholeGameWouldFromTheStart) {
+    const std::size_t count = selvarn::fuzz::SavedGameCount();
+    ASSERT_GE(count, 20U);
+    struct Continuation {
+        std::string input;
+        std::int64_t entries;
+    };
+    const std::vector<Continuation> continuations = {
+        {"", 0},
+        {"0\n9\n2\n0\n0\n", 5},
+        {std::string("0\n0\n1\n3\n0\n8\nJ\n2\n\n\0\xff\xff\x00\x00\x40\x12", 22), 9},
+        {"1\n-30000\n2\n-30000\n0\n7\n9\n1\n5\n0\n\n\n0\n", 13},
+    };
+    for (std::size_t save = 0; save < count; ++save) {
+        for (const auto& [rest, entries] : continuations) {
+            SCOPED_TRACE("save " + std::to_string(save) + ", then \"" +
+                         selvarn::check::Printable(rest) + "\"");
+            const std::string input = FromSave(static_cast<std::uint8_t>(save), rest);
+            const std::string plain = selvarn::fuzz::PlainInput(input);
+            ASSERT_NE(plain, input);
+            selvarn::fuzz::FinalState fromSave;
+            selvarn::fuzz::FinalState whole;
+            const auto saved = selvarn::fuzz::RunInput(
+                reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), fromSave);
+            const auto played = selvarn::fuzz::RunInput(
+                reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), whole);
+            EXPECT_FALSE(saved.violation) << saved.violation.value_or("");
+            EXPECT_FALSE(played.violation) << played.violation.value_or("");
+            EXPECT_EQ(fromSave.phase, whole.phase);
+            EXPECT_EQ(fromSave.currentPlayer, whole.currentPlayer);
+            EXPECT_EQ(fromSave.year, whole.year);
+            ASSERT_EQ(fromSave.players.size(), whole.players.size());
+            for (std::size_t i = 0; i < whole.players.size(); ++i) {
+                const selvarn::Player& a = fromSave.players[i];
+                const selvarn::Player& b = whole.players[i];
+                EXPECT_TRUE(
+                    a.Name == b.Name && a.Credits == b.Credits && a.DrillTowers == b.DrillTowers &&
+                    a.Workers == b.Workers && a.Greenhouses == b.Greenhouses && a.Rank == b.Rank &&
+                    a.StationModules == b.StationModules && a.Restaurants == b.Restaurants &&
+                    a.Lasers == b.Lasers && a.SmelterModules == b.SmelterModules &&
+                    a.Land == b.Land && a.NewWorkers == b.NewWorkers && a.Quitters == b.Quitters &&
+                    a.GoldFound == b.GoldFound && a.MineralsFound == b.MineralsFound &&
+                    a.Water == b.Water && a.Jedi == b.Jedi && a.Transports == b.Transports)
+                    << "player " << i;
+            }
+            // Only the entries typed after the save are counted.
+            EXPECT_EQ(saved.tally.entries, entries);
+        }
+    }
+}
+
+TEST(SavedGames, TheSecondByteWrapsAroundTheSaves) {
+    const std::size_t count = selvarn::fuzz::SavedGameCount();
+    ASSERT_LT(count, 256U);
+    const std::string rest = "0\n9\n";
+    EXPECT_EQ(selvarn::fuzz::PlainInput(FromSave(1, rest)),
+              selvarn::fuzz::PlainInput(FromSave(static_cast<std::uint8_t>(1 + count), rest)));
+    EXPECT_NE(selvarn::fuzz::PlainInput(FromSave(1, rest)),
+              selvarn::fuzz::PlainInput(FromSave(2, rest)));
+    // Without the mark, or with the mark alone, the game starts afresh.
+    EXPECT_EQ(selvarn::fuzz::PlainInput("2\nA\nB\n"), "2\nA\nB\n");
+    EXPECT_EQ(selvarn::fuzz::PlainInput("\x01"), "\x01");
+}
+
+// A short input from a save reaches what a fresh game needs a hundred entries for.
+TEST(SavedGames, ReachDeepPlayInAFewEntries) {
+    for (const char* seed : {"from-a-save-take-over", "from-a-save-victory"}) {
+        const auto result = Play(ReadBytes(fs::path(SELVARN_FUZZ_CORPUS_DIR) / seed));
+        EXPECT_FALSE(result.violation) << result.violation.value_or("");
+        EXPECT_LE(result.tally.entries, 16);
+        EXPECT_TRUE(result.tally.events[static_cast<std::size_t>(Event::Takeover)] > 0 ||
+                    result.tally.events[static_cast<std::size_t>(Event::Victory)] > 0)
+            << seed;
+    }
 }
 
 // A two-player game at its first trade menu, with a checker that has followed it.

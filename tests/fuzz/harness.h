@@ -2,18 +2,24 @@
 // entry. Shared by the libFuzzer target and the corpus check of the normal test run.
 //
 // Input format:
+//   - Optionally, first the byte 0x01 and one byte more: the game then goes on from one of the
+//     saved games (see kSavedGames; the byte's value modulo their number picks one) instead of
+//     starting afresh. The entries and random values below continue that game.
 //   - Up to the first NUL byte (or the end): the entries, one per line. A line ends at LF, which
 //     is not part of the entry; every other byte, CR included, is typed as it is. A last line
-//     without LF is an entry too. The first entries answer the number of players and the names,
-//     as at the keyboard.
+//     without LF is an entry too. In a fresh game the first entries answer the number of players
+//     and the names, as at the keyboard.
 //   - After the NUL byte: the random values the rules draw, two bytes each (low byte first),
 //     v / 65536. When they run out, every further draw is 0.5.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "invariants.h"
 
@@ -22,12 +28,43 @@ namespace selvarn::fuzz {
 // Entries beyond this many are ignored, so that no input runs for long.
 inline constexpr std::int64_t kMaxEntries = 20000;
 
+// The first byte of an input that goes on from a saved game.
+inline constexpr std::uint8_t kSavedGameMark = 0x01;
+
+// The seeds and regressions (paths under tests/fuzz/) whose games are saved every kSaveEvery
+// entries, in this order. A short input can so go on from deep in a game (a rank-8 base with
+// money for a take-over, a victory a few entries away, a victim with a fraction of a worker)
+// without playing its way there each time. Inputs that start from a save depend on these files:
+// change one and such an input continues another game; add new ones at the end.
+inline constexpr std::array<std::string_view, 7> kSavedGames = {
+    "corpus/takeover-and-victory",
+    "corpus/takeover",
+    "corpus/attack",
+    "corpus/trade-and-build",
+    "corpus/bankruptcy-and-debt",
+    "corpus/opening",
+    "regressions/take-over-moves-only-whole-workers",
+};
+inline constexpr std::int64_t kSaveEvery = 8;
+
 // Random values taken from the input's bytes; a fixed value when they run out.
 class ByteRandom final : public RandomSource {
   public:
     ByteRandom(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
+    // Draws from other bytes, from their start.
+    void Restart(const std::uint8_t* data, std::size_t size) {
+        data_ = data;
+        size_ = size;
+        position_ = 0;
+        draws_ = 0;
+    }
+    // How many values were drawn since the start, and how many of them came from the bytes.
+    std::size_t draws() const { return draws_; }
+    std::size_t drawnFromBytes() const { return position_ / 2; }
+
     float next() override {
+        ++draws_;
         if (size_ - position_ < 2) {
             return 0.5f;
         }
@@ -42,17 +79,35 @@ class ByteRandom final : public RandomSource {
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
+    std::size_t draws_ = 0;
 };
 
 struct RunResult {
     // The first broken invariant, with the entry that broke it; nothing when all held.
     std::optional<std::string> violation;
-    // The first known, still open fault of the rules that the input ran into.
-    std::optional<std::string> knownFault;
     check::Tally tally;
 };
 
-// Starts a game as the window does (pauses on, Game_Start), then types every entry of the input.
+// Starts a game as the window does (pauses on, Game_Start), or takes up the saved game the input
+// names, then types every entry of the input. Not reentrant: every game it plays shares one
+// console and one random source.
 RunResult RunInput(const std::uint8_t* data, std::size_t size);
+
+// Where a game ended: what RunInput leaves, for comparing two inputs.
+struct FinalState {
+    Phase phase = Phase::PlayerCount;
+    std::int16_t currentPlayer = 0;
+    std::int64_t year = 0;
+    std::vector<Player> players;
+};
+RunResult RunInput(const std::uint8_t* data, std::size_t size, FinalState& state);
+
+// How many saved games there are (built on first use from the seeds of kSavedGames).
+std::size_t SavedGameCount();
+
+// The same game as a plain input, without the save: the seed's entries up to the save, then the
+// input's; the random values the seed drew up to the save (0.5 where its bytes had run out), then
+// the input's. An input that does not start from a save is returned as it is.
+std::string PlainInput(std::string_view input);
 
 }  // namespace selvarn::fuzz

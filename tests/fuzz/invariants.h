@@ -49,19 +49,6 @@ inline constexpr std::array<std::string_view, kEventCount> kEventNames = {
 
 inline constexpr std::int16_t kPhaseCount = 15;
 
-// Faults of the rules that are known and not fixed yet. The checker recognises them exactly, so
-// that a run can tell them from anything new; each has an input under regressions/open-*.
-enum class KnownFault : std::size_t {
-    NegativeWorkers,  // a take-over moves more workers than the victim's fractional count
-    Count,
-};
-
-inline constexpr std::size_t kKnownFaultCount = static_cast<std::size_t>(KnownFault::Count);
-
-inline constexpr std::array<std::string_view, kKnownFaultCount> kKnownFaultNames = {
-    "take-over, negative workers",
-};
-
 // A console that keeps no text, only what the checker needs about the current entry.
 class CountingConsole final : public Console {
   public:
@@ -140,29 +127,60 @@ class CountingConsole final : public Console {
   private:
     void Count(Event event) { ++events_[static_cast<std::size_t>(event)]; }
 
+    // Told apart by their first byte, so that most lines are passed over after one comparison.
     void Classify(std::string_view text) {
-        if (text == "Velkommen til Selvarn v.1.0") {
-            Count(Event::Greeting);
-        } else if (text == "OBS: Prospectorer kan ikke angripe baser!") {
-            Count(Event::Instructions);
-        } else if (text == "Viktig melding!") {
-            Count(Event::Bankruptcy);
-        } else if (text == "Viktig melding") {
-            Count(Event::DebtRelief);
-        } else if (text == "og er Ruler of the Universe!!!!. Han er dermed vinner!") {
-            Count(Event::Victory);
-        } else if (text == "Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres") {
-            Count(Event::AttackWon);
-        } else if (text == "Beklager, men alle jediene dine døde i slaget") {
-            Count(Event::AttackLost);
-        } else if (text == "Takk for at du benyttet vårt tilbud") {
-            Count(Event::Takeover);
-        } else if (text == "Beklager, du har ikke nok penger til dette") {
-            Count(Event::TakeoverNoMoney);
-        } else if (text == "Arbeidere nekter, prøver å kidnappe dem") {
-            Count(Event::WorkersRefused);
-        } else if (text.ends_with(" arbeidere takker ja til tilbudet")) {
-            Count(Event::WorkersMoved);
+        if (text.empty()) {
+            return;
+        }
+        switch (text.front()) {
+            case 'V':
+                if (text == "Velkommen til Selvarn v.1.0") {
+                    Count(Event::Greeting);
+                } else if (text == "Viktig melding!") {
+                    Count(Event::Bankruptcy);
+                } else if (text == "Viktig melding") {
+                    Count(Event::DebtRelief);
+                }
+                return;
+            case 'O':
+                if (text == "OBS: Prospectorer kan ikke angripe baser!") {
+                    Count(Event::Instructions);
+                }
+                return;
+            case 'o':
+                if (text == "og er Ruler of the Universe!!!!. Han er dermed vinner!") {
+                    Count(Event::Victory);
+                }
+                return;
+            case 'G':
+                if (text == "Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres") {
+                    Count(Event::AttackWon);
+                }
+                return;
+            case 'B':
+                if (text == "Beklager, men alle jediene dine døde i slaget") {
+                    Count(Event::AttackLost);
+                } else if (text == "Beklager, du har ikke nok penger til dette") {
+                    Count(Event::TakeoverNoMoney);
+                }
+                return;
+            case 'T':
+                if (text == "Takk for at du benyttet vårt tilbud") {
+                    Count(Event::Takeover);
+                }
+                return;
+            case 'A':
+                if (text == "Arbeidere nekter, prøver å kidnappe dem") {
+                    Count(Event::WorkersRefused);
+                }
+                return;
+            default:
+                // The workers' answer begins with their number.
+                if ((text.front() == '-' || (text.front() >= '0' && text.front() <= '9')) &&
+                    text.ends_with(" arbeidere takker ja til tilbudet")) {
+                    Count(Event::WorkersMoved);
+                }
+                return;
         }
     }
 
@@ -211,7 +229,6 @@ struct Tally {
     std::int64_t entries = 0;
     std::int64_t starts = 0;
     std::int64_t checks = 0;
-    std::array<std::int64_t, kKnownFaultCount> knownFaults{};
 };
 
 // The starting holdings, with the given credits.
@@ -323,7 +340,6 @@ class InvariantChecker {
     // Call before every entry (and before a new game is started): remembers the game as it is.
     void Before(const Game& game) {
         console_.Reset();
-        knownFault_.reset();
         phase_ = game.Phase;
         currentPlayer_ = game.CurrentPlayer;
         year_ = game.Year;
@@ -461,31 +477,14 @@ class InvariantChecker {
 
         if (freshTable) {
             registered_ = 0;
-            shortOfWorkers_.fill(false);
         } else if (phase_ == Phase::Names) {
             ++registered_;
         }
 
-        // No base has fewer than no workers. Known and still open: a take-over rounds the
-        // workers who move, so a victim with a fraction of a worker (0.675, say) can lose one
-        // and keep a negative count until its next year end restarts it.
+        // No base has fewer than no workers: a take-over moves at most the victim's whole ones.
         for (int i = 1; i <= registered_ && i < static_cast<int>(game.Players.size()); ++i) {
-            const auto index = static_cast<std::size_t>(i);
-            const double workers = game.Players[index].Workers;
-            if (workers >= 0) {
-                shortOfWorkers_[index] = false;
-                continue;
-            }
-            if (!shortOfWorkers_[index]) {
-                if (!console_.saw(Event::Takeover) || i == game.CurrentPlayer || workers <= -1) {
-                    return "player " + std::to_string(i) + " has " + std::to_string(workers) +
-                           " workers";
-                }
-                shortOfWorkers_[index] = true;
-                ++tally_.knownFaults[static_cast<std::size_t>(KnownFault::NegativeWorkers)];
-                knownFault_ = "open fault: a take-over left player " + std::to_string(i) +
-                              " with " + std::to_string(workers) + " workers";
-            } else if (workers <= -1) {
+            const double workers = game.Players[static_cast<std::size_t>(i)].Workers;
+            if (!(workers >= 0)) {
                 return "player " + std::to_string(i) + " has " + std::to_string(workers) +
                        " workers";
             }
@@ -494,10 +493,8 @@ class InvariantChecker {
     }
 
     const Tally& tally() const { return tally_; }
-
-    // Set when the last entry ran into a known fault of the rules that is not fixed yet; the
-    // other invariants still held, and play can go on.
-    const std::optional<std::string>& knownFault() const { return knownFault_; }
+    // Starts the counts again, as for a game taken up from a save.
+    void ClearTally() { tally_ = Tally{}; }
 
   private:
     // The players whose turn it is not: untouched, but for the one base that an attack or a
@@ -510,9 +507,9 @@ class InvariantChecker {
             const auto number = static_cast<std::int16_t>(i);
             const Player& was = players_[i];
             const Player& now = game.Players[i];
-            const std::string who = "player " + std::to_string(i);
+            auto who = [i] { return "player " + std::to_string(i); };
             if (now.Name != was.Name && !(phase_ == Phase::Names && number == namingPlayer_)) {
-                return who + " was renamed";
+                return who() + " was renamed";
             }
             if (number == game.CurrentPlayer || number == currentPlayer_ ||
                 (phase_ == Phase::Names && number == namingPlayer_)) {
@@ -531,7 +528,7 @@ class InvariantChecker {
                 continue;
             }
             if ((!attack && !takeover) || ++struck > 1) {
-                return who + " changed in another player's turn";
+                return who() + " changed in another player's turn";
             }
             // Both leave the rank, the buildings, the land, the ships and the year's figures.
             const bool untouched =
@@ -548,7 +545,7 @@ class InvariantChecker {
                              now.DrillTowers == 0 && now.Credits == 0 &&
                              now.Greenhouses == was.Greenhouses && now.Workers <= was.Workers;
             if (!untouched || !blow) {
-                return who + " was struck beyond what the " +
+                return who() + " was struck beyond what the " +
                        (attack ? std::string("attack") : std::string("take-over")) + " takes";
             }
         }
@@ -703,8 +700,6 @@ class InvariantChecker {
 
     CountingConsole& console_;
     Tally tally_;
-    std::optional<std::string> knownFault_;
-    std::array<bool, 8> shortOfWorkers_{};
     int registered_ = 0;
     Phase phase_ = Phase::PlayerCount;
     std::int16_t currentPlayer_ = 0;

@@ -177,6 +177,45 @@ TEST_F(TakeoverTest, WorkersWhoAcceptMoveOver) {
     }
 }
 
+// A base left with a fraction of a worker: the share is rounded, then held to the whole workers
+// the victim has, so no base is left with fewer than none. The line shows the number that moves.
+TEST_F(TakeoverTest, NoMoreWorkersMoveThanTheVictimHas) {
+    struct Case {
+        float share;
+        double victimWorkers;
+        std::int64_t movers;
+    };
+    const Case cases[] = {
+        {0.99F, 2.6, 2},          // 2.574 rounds to 3, held to the 2 whole workers
+        {0.9F, 0.675, 0},         // 0.6075 rounds to 1, but not one whole worker is there
+        {0.99999994F, 10.4, 10},  // 10.399999 rounds to 10: the cap does not bite
+        {0.5F, 2.6, 1},           // 1.3 rounds to 1, below the cap
+        {0.75F, 2.6, 2},          // 1.95 rounds to 2, exactly the cap
+        {0.0F, 0.675, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("share " + std::to_string(c.share) + " of " + std::to_string(c.victimWorkers));
+        SetUp();
+        P(2).Workers = c.victimWorkers;
+        ToTarget();
+        random.push({0.50000006F, c.share});
+        game.OK("2", true);
+        std::vector<std::string> expected = Opening();
+        expected.push_back("P " + std::to_string(c.movers) + " arbeidere takker ja til tilbudet");
+        expected.emplace_back("S 2000");
+        const std::vector<std::string> closing = Closing();
+        Append(expected, closing);
+        const std::vector<std::string> menu = Menu("1200");
+        Append(expected, menu);
+        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(c.movers));
+        EXPECT_EQ(P(2).Workers, c.victimWorkers - static_cast<double>(c.movers));
+        EXPECT_GE(P(2).Workers, 0);
+        EXPECT_EQ(random.draws, 2);
+        random.draws = 0;
+    }
+}
+
 TEST_F(TakeoverTest, ExactlyFourThousandCreditsMayBuy) {
     P(1).Credits = 4000;
     P(2).Credits = 0;

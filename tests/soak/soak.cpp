@@ -181,11 +181,6 @@ int Run(std::int64_t entryCount, std::uint64_t seed) {
         static_cast<long long>(pushes.rank), static_cast<long long>(pushes.promotion),
         static_cast<long long>(pushes.debt), static_cast<long long>(pushes.workers),
         static_cast<long long>(pushes.pauseSwitch));
-    for (std::size_t k = 0; k < check::kKnownFaultCount; ++k) {
-        std::printf("known open fault: %-28s %lld\n",
-                    std::string(check::kKnownFaultNames[k]).c_str(),
-                    static_cast<long long>(tally.knownFaults[k]));
-    }
     bool ok = true;
     for (std::size_t p = 0; p < tally.phases.size(); ++p) {
         std::printf("phase %2zu          %lld\n", p, static_cast<long long>(tally.phases[p]));
