@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game.h"
+#include "session.h"
 
 namespace selvarn::fuzz {
 namespace {
@@ -42,7 +43,7 @@ Input SplitInput(const std::uint8_t* data, std::size_t size) {
 
 std::optional<std::string> Start(Game& game, check::InvariantChecker& checker) {
     checker.Before(game);
-    game.PauseMs = 500;
+    game.PauseMs = Session::SwitchedPauseMs;
     game.Game_Start();
     if (auto problem = checker.AfterStart(game)) {
         return "at the start: " + *problem;

@@ -207,7 +207,7 @@ TEST_F(TakeoverTest, NoMoreWorkersMoveThanTheVictimHas) {
         Append(expected, closing);
         const std::vector<std::string> menu = Menu("1200");
         Append(expected, menu);
-        EXPECT_EQ(console.calls, expected);
+        EXPECT_EQ(console.trace(), expected);
         EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(c.movers));
         EXPECT_EQ(P(2).Workers, c.victimWorkers - static_cast<double>(c.movers));
         EXPECT_GE(P(2).Workers, 0);
