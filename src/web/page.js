@@ -3,8 +3,9 @@
  * The rules run one entry at a time and record what they do (lines, echoes, clears, beeps,
  * pauses, the Map button); the page plays those calls back in order. A pause first shows what
  * came before it, waits for an animation frame so that it is painted, then waits its
- * milliseconds with a timer. While an entry is handled or played back, keys typed into the
- * input line and menu or button commands wait and take effect afterwards, in order.
+ * milliseconds with a timer. While an entry is handled or played back, the input line can be
+ * edited as usual; the entries ended with Enter and the menu or button commands wait and take
+ * effect afterwards, in order.
  *
  * Element ids: Text1 (log), Text2 (input line), Command1 (Map/Text), Label1 (status panel),
  * Live (the aria-live region), mnuFile mnuNew mnuExit mnuColor mnuBack mnuFont mnuStopp (menu
@@ -16,8 +17,8 @@
  *
  * Hook for tests and benchmarks, window.selvarn:
  *   ready          a promise, resolved once the greeting is painted
- *   idle()         a promise, resolved when no entry or command is handled or played back and
- *                  no typed key waits, the log's view has gone to its end and the live region
+ *   idle()         a promise, resolved when no entry or command is handled or played back or
+ *                  waits, the log's view has gone to its end and the live region
  *                  holds the lines shown
  *   busy           true while an entry or a command is handled or played back
  *   entries        the number of entries handed to the rules from the input line so far
@@ -28,21 +29,10 @@
  *   firstPaintMs   milliseconds from the start of the page's navigation to the greeting painted
  *   lastTurnMs     milliseconds from the last Enter handled at once to the animation frame after
  *                  its lines were shown
- *   lastHandleMs   the same Enter to its lines shown (before that frame lays them out)
  */
 'use strict';
 
 (() => {
-    // The log keeps its last 7000 characters (UTF-16 code units) before each new line.
-    const Keep = 7000;
-    // The 16 colours of the classic PC text palette.
-    const Palette = [
-        '#000000', '#000080', '#008000', '#008080', '#800000', '#800080', '#808000', '#c0c0c0',
-        '#808080', '#0000ff', '#00ff00', '#00ffff', '#ff0000', '#ff00ff', '#ffff00', '#ffffff',
-    ];
-    // A one-line box takes only what comes before the first line break of any kind.
-    const LineBreak = /[\n\v\f\r\u0085\u2028\u2029]/;
-
     const byId = (id) => document.getElementById(id);
     const Text1 = byId('Text1');
     const Text2 = byId('Text2');
@@ -60,7 +50,6 @@
         seeded: false,
         firstPaintMs: null,
         lastTurnMs: null,
-        lastHandleMs: null,
         logText: () => log.text,
         pauseMs: () => game.pauseMs(),
         idle: () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve))
@@ -71,7 +60,12 @@
 
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
     const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-    const firstLine = (text) => text.split(LineBreak, 1)[0];
+    // A one-line box takes only what comes before the first line break of any kind (the rules'
+    // own test of a line break).
+    const firstLine = (text) => {
+        const at = window.SelvarnModule.firstLineBreak(text);
+        return at < 0 ? text : text.slice(0, at);
+    };
 
     // --- The log ---
 
@@ -88,23 +82,25 @@
         atEnd: true,
         scrolled: null,
 
-        printLine(line) {
-            if (this.text.length > Keep) {
-                this.cutFront(this.text.length - Keep);
+        // One call's edit: cut characters (UTF-16 code units) off the front, then append a text.
+        // Each line break appended ends the last block and begins a new one.
+        apply(cut, append) {
+            if (cut > 0) {
+                this.cutFront(cut);
             }
-            this.text += '\r\n' + line;
-            this.lastLine().appendData('\r\n');
-            this.newLine(line);
-            this.changed = true;
-        },
-        echo(entry) {
-            this.text += ' ' + entry;
-            this.lastLine().appendData(' ' + entry);
-            this.changed = true;
-        },
-        clear() {
-            this.text = '';
-            Text1.replaceChildren();
+            if (append === '') {
+                return;
+            }
+            this.text += append;
+            let from = 0;
+            for (let at = append.indexOf('\n'); at >= 0; at = append.indexOf('\n', from)) {
+                this.lastLine().appendData(append.slice(from, at + 1));
+                this.newLine('');
+                from = at + 1;
+            }
+            if (from < append.length) {
+                this.lastLine().appendData(append.slice(from));
+            }
             this.changed = true;
         },
         // The text of the log's last line (an empty first line if the log is empty).
@@ -121,6 +117,12 @@
             return block.appendChild(document.createTextNode(text));
         },
         cutFront(count) {
+            this.changed = true;
+            if (count >= this.text.length) {
+                this.text = '';
+                Text1.replaceChildren();
+                return;
+            }
             this.text = this.text.slice(count);
             for (let left = count; left > 0;) {
                 const group = Text1.firstChild;
@@ -261,18 +263,12 @@
     }
 
     async function playBack(calls) {
-        for (let i = 0; i < calls.length; i += 2) {
+        for (let i = 0; i < calls.length; i += 4) {
             const argument = calls[i + 1];
+            log.apply(calls[i + 2], calls[i + 3]);
             switch (calls[i]) {
                 case 'P':
-                    log.printLine(argument);
                     live.line(argument);
-                    break;
-                case 'E':
-                    log.echo(argument);
-                    break;
-                case 'C':
-                    log.clear();
                     break;
                 case 'B':
                     beep();
@@ -324,18 +320,17 @@
         })();
     }
 
-    // Hands the input line's text to the rules; the text stays in the line until its handling
-    // ends, then the line is cleared.
-    async function handleEntry(enteredAt) {
+    // Hands an entry to the rules. An entry that waited while the panel came up goes back to
+    // the front of the input line instead: Enter does nothing while the panel shows.
+    async function handleEntry(text, enteredAt) {
         if (panelShowing()) {
-            return;  // Enter does nothing while the panel shows
+            Text2.setRangeText(text, 0, 0, 'end');
+            return;
         }
         hook.entries += 1;
         live.begin();
-        await playBack(game.enter(Text2.value));
-        Text2.value = '';
+        await playBack(game.enter(text));
         if (enteredAt !== undefined) {
-            hook.lastHandleMs = performance.now() - enteredAt;
             requestAnimationFrame(() => {
                 hook.lastTurnMs = performance.now() - enteredAt;
             });
@@ -345,107 +340,53 @@
         }
     }
 
-    // The keys that wait are applied to the input line as they would have edited it.
-    function insertText(text) {
-        Text2.setRangeText(text, Text2.selectionStart, Text2.selectionEnd, 'end');
-    }
-
-    function applyKey(key) {
-        const start = Text2.selectionStart;
-        const end = Text2.selectionEnd;
-        const value = Text2.value;
-        const back = (at) => (at >= 2 && /[\udc00-\udfff]/.test(value[at - 1]) &&
-                              /[\ud800-\udbff]/.test(value[at - 2]) ? 2 : 1);
-        const ahead = (at) => (/[\ud800-\udbff]/.test(value[at] ?? '') &&
-                               /[\udc00-\udfff]/.test(value[at + 1] ?? '') ? 2 : 1);
-        switch (key) {
-            case 'Backspace':
-                if (start !== end) {
-                    Text2.setRangeText('', start, end, 'end');
-                } else if (start > 0) {
-                    Text2.setRangeText('', start - back(start), start, 'end');
-                }
-                break;
-            case 'Delete':
-                if (start !== end) {
-                    Text2.setRangeText('', start, end, 'end');
-                } else if (start < value.length) {
-                    Text2.setRangeText('', start, start + ahead(start), 'end');
-                }
-                break;
-            case 'ArrowLeft': {
-                const at = start !== end ? start : Math.max(0, start - back(start));
-                Text2.setSelectionRange(at, at);
-                break;
-            }
-            case 'ArrowRight': {
-                const at = start !== end ? end : Math.min(value.length, end + ahead(end));
-                Text2.setSelectionRange(at, at);
-                break;
-            }
-            case 'Home':
-                Text2.setSelectionRange(0, 0);
-                break;
-            case 'End':
-                Text2.setSelectionRange(value.length, value.length);
-                break;
-        }
-    }
-
-    const EditingKeys = new Set(['Backspace', 'Delete', 'ArrowLeft', 'ArrowRight', 'Home', 'End']);
-
+    // The browser edits the input line as usual, also while an entry plays back; Enter takes
+    // the line's text as the next entry and clears the line at once.
     Text2.addEventListener('keydown', (event) => {
-        if (event.isComposing || event.keyCode === 229) {
+        if (event.key !== 'Enter' || event.isComposing || event.keyCode === 229) {
             return;
         }
-        if (event.key === 'Enter') {
-            event.preventDefault();
-            const enteredAt = hook.busy ? undefined : event.timeStamp;
-            perform(() => handleEntry(enteredAt));
-        } else if (hook.busy && EditingKeys.has(event.key) && !event.ctrlKey && !event.metaKey &&
-                   !event.altKey && !event.shiftKey) {
-            event.preventDefault();
-            waiting.push(() => applyKey(event.key));
+        event.preventDefault();
+        if (!hook.busy && panelShowing()) {
+            return;  // Enter does nothing while the panel shows
         }
+        const text = Text2.value;
+        Text2.value = '';
+        const enteredAt = hook.busy ? undefined : event.timeStamp;
+        perform(() => handleEntry(text, enteredAt));
     });
 
-    // Typed text waits while an entry runs; line breaks never reach the line.
-    Text2.addEventListener('beforeinput', (event) => {
-        const data = event.data ?? '';
-        if (event.inputType === 'insertCompositionText') {
-            return;
+    // Text put into a one-line box: only what comes before its first line break. Before the
+    // rules are loaded it waits for them, as the line-break rule is theirs.
+    function takeText(box, text) {
+        const put = () => {
+            box.setRangeText(firstLine(text), box.selectionStart, box.selectionEnd, 'end');
+            box.dispatchEvent(new Event('input', {bubbles: true}));
+        };
+        if (window.SelvarnModule) {
+            put();
+        } else {
+            perform(put);
         }
-        if (hook.busy) {
-            if (event.inputType.startsWith('insert')) {
-                event.preventDefault();
-                const text = firstLine(data);
-                waiting.push(() => insertText(text));
-            } else if (event.inputType.startsWith('delete')) {
-                event.preventDefault();
-                const key = event.inputType.endsWith('Forward') ? 'Delete' : 'Backspace';
-                waiting.push(() => applyKey(key));
-            } else {
-                event.preventDefault();  // undo and the like: nothing changes a running entry
+    }
+
+    function oneLineBox(box) {
+        box.addEventListener('beforeinput', (event) => {
+            const data = event.data ?? '';
+            if (event.inputType === 'insertCompositionText' || data === '') {
+                return;
             }
-        } else if (LineBreak.test(data)) {
-            event.preventDefault();
-            insertText(firstLine(data));
-        }
-    });
-
-    function oneLineBox(box, waits) {
+            if (!window.SelvarnModule || window.SelvarnModule.firstLineBreak(data) >= 0) {
+                event.preventDefault();
+                takeText(box, data);
+            }
+        });
         const take = (event, transfer) => {
             if (!transfer) {
                 return;
             }
             event.preventDefault();
-            const text = firstLine(transfer.getData('text/plain'));
-            if (waits && hook.busy) {
-                waiting.push(() => insertText(text));
-            } else {
-                box.setRangeText(text, box.selectionStart, box.selectionEnd, 'end');
-                box.dispatchEvent(new Event('input', {bubbles: true}));
-            }
+            takeText(box, transfer.getData('text/plain'));
         };
         box.addEventListener('paste', (event) => take(event, event.clipboardData));
         box.addEventListener('drop', (event) => {
@@ -453,7 +394,7 @@
             take(event, event.dataTransfer);
         });
     }
-    oneLineBox(Text2, true);
+    oneLineBox(Text2);
 
     // --- The Map button and the status panel ---
 
@@ -489,7 +430,7 @@
     const ColourDialog = byId('ColourDialog');
     const ColourEntry = byId('ColourEntry');
     const ErrorDialog = byId('ErrorDialog');
-    oneLineBox(ColourEntry, false);
+    oneLineBox(ColourEntry);
 
     // Shows a modal box; resolves with the value of the button that closed it ('' for Escape).
     function modal(dialog, first) {
@@ -525,7 +466,7 @@
             await modal(ErrorDialog, byId('ErrorOk'));
             return;
         }
-        Text1.style[property] = Palette[index];
+        Text1.style[property] = window.SelvarnModule.colourHex(index);
         Text2.style[property] = Text1.style[property];
         if (property === 'color') {
             Label1.style.color = Text2.style.color;

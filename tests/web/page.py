@@ -2,7 +2,8 @@
 
 The page is played as a player plays it: keys typed into whatever has the focus, menus opened
 with the mouse or the access keys. The log the page must show after each entry is rebuilt from
-the native selvarn-replay's trace for the same entries and seed, the way the window builds it.
+the native selvarn-replay's log (--log) for the same entries and seed, the panel from its
+--status.
 """
 
 import json
@@ -19,16 +20,6 @@ from selenium.webdriver.common.keys import Keys
 PAGE = os.environ.get("SELVARN_PAGE", "")
 REPLAY = os.environ.get("SELVARN_NATIVE_REPLAY", "")
 GOLDEN = os.environ.get("SELVARN_GOLDEN", "")
-
-KEEP = 7000  # the log keeps its last 7000 UTF-16 code units before each new line
-
-RANK_TITLES = [
-    "Prospectors", "Small Team", "Large Team", "Small Company", "Medium Company",
-    "Large Company", "Small Conglomeration", "Medium Conglomeration", "Large Conglomeration",
-    "XXXL Conglomeration", "Owner of Half the Moon", "Owner of 3/4 of the Moon",
-    "Boss of All Mining on the Moon", "Ruler of the Universe!!!!",
-]
-
 
 def golden_entries(case):
     """The entries of a transcript case, one per line as the runner splits them."""
@@ -50,99 +41,56 @@ def run_replay(entries, seed, *options):
     return result.stdout.decode("utf-8")
 
 
-def trace(entries, seed, separator="."):
-    """One (kind, text) pair per console call."""
-    lines = run_replay(entries, seed, "--trace", "--decimal-separator", separator).split("\n")
-    assert lines[-1] == ""
-    return [(line[0], line[2:]) for line in lines[:-1]]
-
-
-def utf16_tail(text, count):
-    data = text.encode("utf-16-le", "surrogatepass")
-    if len(data) <= 2 * count:
-        return text
-    return data[-2 * count:].decode("utf-16-le", "surrogatepass")
-
-
-def utf16_length(text):
-    return len(text.encode("utf-16-le", "surrogatepass")) // 2
-
-
-def log_of(calls):
-    """The window's log text after these calls: P cuts to the last 7000 and adds CR LF and the
-    line, E adds a blank and the text, C empties it."""
-    log = ""
-    for kind, text in calls:
-        if kind == "P":
-            log = utf16_tail(log, KEEP) + "\r\n" + text
-        elif kind == "E":
-            log += " " + text
-        elif kind == "C":
-            log = ""
-    return log
-
-
 class Reference:
-    """What the page must show after each entry of a game: the calls of every prefix of the
-    entries (the calls of the first k entries begin the calls of the first k + 1)."""
+    """What the page must show after each entry of a game, as the native runner says: the console
+    calls of each entry (the start's first), the log's text and the panel's lines after it."""
 
     def __init__(self, entries, seed, separator="."):
         self.entries = entries
         self.seed = seed
-        self.calls = [trace(entries[:k], seed, separator) for k in range(len(entries) + 1)]
-        for shorter, longer in zip(self.calls, self.calls[1:]):
-            assert longer[:len(shorter)] == shorter
+        output = run_replay(entries, seed, "--trace", "--log", "--status",
+                            "--decimal-separator", separator)
+        lines = output.split("\n")
+        assert lines[-1] == ""
+        self.entry_calls, self.logs, self.panels = [], [], []
+        calls = []
+        for line in lines[:-1]:
+            if line.startswith('"'):
+                self.logs.append(json.loads(line))
+            elif line.startswith("["):
+                self.panels.append(json.loads(line))
+                self.entry_calls.append(calls)
+                calls = []
+            else:
+                calls.append((line[0], line[2:]))
+        assert calls == [] and len(self.logs) == len(self.panels) == len(entries) + 1
+        # The calls of the first k entries, the start's included.
+        self.calls = [sum(self.entry_calls[:k + 1], []) for k in range(len(entries) + 1)]
 
-    def log(self, k):
-        """The log after k entries."""
-        return log_of(self.calls[k])
+    def log(self, k=None):
+        """The log after k entries (all of them when k is left out)."""
+        return self.logs[len(self.entries) if k is None else k]
+
+    def panel(self, k=None):
+        """The panel's lines for the current player after k entries."""
+        return self.panels[len(self.entries) if k is None else k]
 
     def new_calls(self, k):
         """The calls of entry k (1-based); 0 gives the start."""
-        return self.calls[k][len(self.calls[k - 1]):] if k > 0 else self.calls[0]
+        return self.entry_calls[k]
 
     def new_lines(self, k):
         return [text for kind, text in self.new_calls(k) if kind == "P"]
 
 
-def state(entries, seed):
-    """The native runner's state dump after the entries: name -> value text."""
-    dump = run_replay(entries, seed, "--dump").split("#state\n", 1)[1]
-    values = {}
-    for line in dump.split("\n"):
-        if line:
-            name, _, value = line.partition(" ")
-            values[name] = value
-    return values
+def log_after(entries, seed):
+    """The log after these entries."""
+    return Reference(entries, seed).log()
 
 
-def decimal_text(value, separator):
-    text = "%.15G" % float(value)
-    return "0" if text in ("0", "-0") else text.replace(".", separator)
-
-
-def status_lines(values, separator="."):
-    """The panel's fifteen lines for the current player, from a state dump."""
-    player = "Players(%s)." % values["CurrentPlayer"]
-    field = lambda name: values[player + name]
-    dec = lambda name: decimal_text(field(name), separator)
-    return [
-        " Spiller:           " + values["CurrentPlayer"],
-        " Navn:              " + field("Name") + ", " + RANK_TITLES[int(field("Rank")) - 1],
-        " Arbeidere:         " + dec("Workers"),
-        " Boretårn:          " + dec("DrillTowers"),
-        " Drivhus:           " + dec("Greenhouses"),
-        " Gullsmelteverk:    " + field("SmelterModules"),
-        " Kredritter:        " + dec("Credits"),
-        " Lasere:            " + field("Lasers"),
-        " Resturanger:       " + field("Restaurants"),
-        " Romstasjon:        " + field("StationModules"),
-        " Jedier:            " + field("Jedi"),
-        " Transport-romskip: " + field("Transports"),
-        "",
-        " Vann:              " + dec("Water"),
-        " Land:              " + dec("Land"),
-    ]
+def panel_text(lines):
+    """The panel's text as the page shows it: each line begun by a line break."""
+    return "".join("\n" + line for line in lines)
 
 
 # --- The page ---
@@ -204,6 +152,10 @@ class Page:
 
     def log(self):
         return self.text("Text1")
+
+    def value(self, id_):
+        """What an input box holds."""
+        return self.run("return document.getElementById(arguments[0]).value", id_)
 
     def focused(self):
         return self.run("return document.activeElement && document.activeElement.id")

@@ -55,8 +55,11 @@ class WebPageTest(unittest.TestCase):
         reference = Reference(entries, WHOLE_GAME_SEED)
         kinds = {kind for calls in reference.calls for kind, _ in calls}
         self.assertTrue({"P", "E", "C", "S", "M"} <= kinds, kinds)
-        longest = max(page.utf16_length(reference.log(k)) for k in range(len(entries)))
-        self.assertGreater(longest, page.KEEP)
+        # The log is cut at its front on the way (not only emptied by a new game).
+        cut = [k for k in range(1, len(entries) + 1)
+               if not reference.log(k).startswith(reference.log(k - 1))
+               and ("C", "") not in reference.new_calls(k)]
+        self.assertNotEqual(cut, [])
 
         browser = self.open(seed=WHOLE_GAME_SEED)
         self.assertTrue(browser.run("return selvarn.seeded"))
@@ -87,8 +90,7 @@ class WebPageTest(unittest.TestCase):
             self.assertPlayed(browser, reference, k, entry)
         browser.element("Command1").click()
         browser.idle()
-        expected = page.status_lines(page.state(entries, PLAY_SEED), ",")
-        self.assertEqual(browser.text("Label1"), "".join("\n" + line for line in expected))
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
 
     # --- The panel ---
 
@@ -114,8 +116,7 @@ class WebPageTest(unittest.TestCase):
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
         self.assertEqual(browser.focused(), "Command1")
-        expected = page.status_lines(page.state(entries[:played], PLAY_SEED))
-        self.assertEqual(browser.text("Label1"), "".join("\n" + line for line in expected))
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel(played)))
         self.assertTrue(browser.element("Label1").is_displayed())
         self.assertEqual(browser.computed("Text1", "visibility"), "hidden")
         self.assertEqual(browser.computed("Label1", "background-color"), "rgba(0, 0, 0, 0)")
@@ -149,7 +150,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.text("Command1"), "Map")
         self.assertFalse(browser.element("Label1").is_displayed())
         self.assertFalse(browser.element("Command1").is_enabled())
-        self.assertEqual(browser.log(), page.log_of(page.trace([], PLAY_SEED)))
+        self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(browser.focused(), "Text2")
 
     # --- Menus, colours and dialogs ---
@@ -164,6 +165,8 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.run("return document.getElementById('ColourDialog').open"))
         self.assertEqual(browser.text("ColourTitle"), "Farge")
         self.assertEqual(browser.text("ColourPrompt"), "Skriv inn farge-indexen (0-15)")
+        # The standard buttons speak Norwegian, as in the window.
+        self.assertEqual([browser.text("ColourOk"), browser.text("ColourCancel")], ["OK", "Avbryt"])
         self.assertEqual(browser.focused(), "ColourEntry")
         self.assertEqual(browser.run("return document.getElementById('ColourEntry').value"), "1")
         # The pre-filled 1 is selected: typing replaces it.
@@ -340,7 +343,7 @@ class WebPageTest(unittest.TestCase):
         # The game goes on where it was: the 2 typed before is the number of players.
         browser.keys(Keys.ENTER)
         browser.idle()
-        self.assertEqual(browser.log(), page.log_of(page.trace(["2"], PLAY_SEED)))
+        self.assertEqual(browser.log(), page.log_after(["2"], PLAY_SEED))
 
         # Avslutt: the game ends, a notice says so, and the page can start it again.
         browser.chord(Keys.ALT, "f")
@@ -353,7 +356,7 @@ class WebPageTest(unittest.TestCase):
         browser.element("Restart").click()
         browser.wait("new Promise((r) => { const t = () => window.selvarn && "
                      "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
-        self.assertEqual(browser.log(), page.log_of(page.trace([], PLAY_SEED)))
+        self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(checked(), "true")
         self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")
         self.assertEqual(browser.focused(), "Text2")
@@ -361,9 +364,9 @@ class WebPageTest(unittest.TestCase):
     # --- Input while an entry runs ---
 
     def test_type_ahead(self):
-        """Keys typed during a pause wait: the entry stays in the input line while it runs and
-        the lines before the pause are painted; afterwards the line is cleared, the waiting keys
-        edit it in order, and an Enter among them hands over what was typed before it."""
+        """Keys typed during a pause edit the input line at once, as the browser edits it; Enter
+        clears the line and its entry waits, to be handled after the running one; the lines
+        before the pause are painted meanwhile."""
         entries, reference, n = pausing_entry()
         pausing = reference.new_calls(n)
         browser = self.open(seed=PLAY_SEED)
@@ -371,21 +374,26 @@ class WebPageTest(unittest.TestCase):
             browser.enter(entry)
 
         # The entry that pauses, then keys at once: they arrive while it pauses.
-        browser.keys(*entries[n - 1], Keys.ENTER, "x", "y", Keys.BACKSPACE, "1", Keys.HOME, "2",
-                     Keys.END, Keys.ENTER, "3", Keys.ARROW_LEFT, "4")
+        browser.keys(*entries[n - 1], Keys.ENTER, "x", "y", Keys.BACKSPACE, "1", Keys.HOME, "2")
         self.assertTrue(browser.run("return selvarn.busy"))
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
-                         entries[n - 1])
-        # The page shows what came before the pause it is in.
-        pauses = [i for i, (kind, ms) in enumerate(pausing) if kind == "S" and ms != "0"]
-        shown = [page.log_of(reference.calls[n - 1] + pausing[:i]) for i in pauses]
-        self.assertIn(browser.log(), shown)
-        self.assertNotEqual(browser.log(), reference.log(n))
+        self.assertEqual(browser.value("Text2"), "2x1")
+        self.assertEqual(browser.run("return document.getElementById('Text2').selectionStart"), 1)
+        browser.keys(Keys.END, Keys.ENTER, "3", Keys.ARROW_LEFT, "4")
+        self.assertTrue(browser.run("return selvarn.busy"))
+        self.assertEqual(browser.value("Text2"), "43")
+        # The page shows what came before the pause it is in: the lines written before it, and
+        # the log's front cut as far as the end of the entry cuts it or less.
+        during = browser.log()
+        after_pausing = reference.log(n)
+        self.assertNotEqual(during, after_pausing)
+        before_pauses = [text for i, (kind, text) in enumerate(pausing)
+                         if kind == "P" and any(k == "S" and ms != "0" for k, ms in pausing[i:])]
+        self.assertIn(during.rsplit("\r\n", 1)[-1], before_pauses)
+        self.assertTrue(any(after_pausing.startswith(during[c:]) for c in range(len(during))))
         browser.idle()
 
-        after = page.log_of(page.trace(entries[:n] + ["2x1"], PLAY_SEED))
-        self.assertEqual(browser.log(), after)
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "43")
+        self.assertEqual(browser.log(), page.log_after(entries[:n] + ["2x1"], PLAY_SEED))
+        self.assertEqual(browser.value("Text2"), "43")
         self.assertEqual(browser.run("return document.getElementById('Text2').selectionStart"), 1)
         self.assertEqual(browser.run("return selvarn.entries"), n + 1)
         self.assertEqual(browser.focused(), "Text2")
@@ -413,7 +421,7 @@ class WebPageTest(unittest.TestCase):
                 browser.keys(Keys.ENTER)
                 browser.idle()
                 played.append(taken)
-                self.assertEqual(browser.log(), page.log_of(page.trace(played, PLAY_SEED)))
+                self.assertEqual(browser.log(), page.log_after(played, PLAY_SEED))
         # A drop, and a paste while an entry pauses.
         browser.run("const data = new DataTransfer(); data.setData('text/plain', 'J\\nN');"
                     "document.getElementById('Text2').dispatchEvent(new DragEvent('drop',"
@@ -431,11 +439,11 @@ class WebPageTest(unittest.TestCase):
         played.append(entries[n - 1])
         self.assertTrue(browser.run("return selvarn.busy"))
         paste("1\n2")
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
-                         entries[n - 1])
+        self.assertEqual(browser.value("Text2"), "1")
+        self.assertTrue(browser.run("return selvarn.busy"))
         browser.idle()
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "1")
-        self.assertEqual(browser.log(), page.log_of(page.trace(played, PLAY_SEED)))
+        self.assertEqual(browser.value("Text2"), "1")
+        self.assertEqual(browser.log(), page.log_after(played, PLAY_SEED))
 
     # --- The page itself ---
 
@@ -448,7 +456,7 @@ class WebPageTest(unittest.TestCase):
         browser.keys("v")
         for entry in entries:
             browser.enter(entry)
-        beeps = sum(kind == "B" for kind, _ in page.trace(entries, PLAY_SEED))
+        beeps = sum(kind == "B" for kind, _ in Reference(entries, PLAY_SEED).calls[-1])
         self.assertGreater(beeps, 0)
         self.assertEqual(browser.run("return selvarn.beeps"), beeps)
         browser.element("Command1").click()
