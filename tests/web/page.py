@@ -21,6 +21,7 @@ PAGE = os.environ.get("SELVARN_PAGE", "")
 REPLAY = os.environ.get("SELVARN_NATIVE_REPLAY", "")
 GOLDEN = os.environ.get("SELVARN_GOLDEN", "")
 
+
 def golden_entries(case):
     """The entries of a transcript case, one per line as the runner splits them."""
     with open(os.path.join(GOLDEN, case, "input.txt"), encoding="utf-8", newline="") as file:
