@@ -1,7 +1,10 @@
-"""Driving the web page in headless Chromium, and what the native runner says it must show.
+"""Driving the web page in a browser, and what the native runner says it must show.
 
+Three engines: Chromium (Debian's, through chromium-driver), Firefox (Debian's Firefox ESR,
+through puppeteer-core over WebDriver BiDi: firefox.mjs) and WebKit (WebKitGTK's MiniBrowser
+through WebKitWebDriver, on an Xvfb display of its own); SELVARN_ENGINE names the one to use.
 The page is played as a player plays it: keys typed into whatever has the focus, menus opened
-with the mouse or the access keys. The log the page must show after each entry is rebuilt from
+with the mouse, a finger or the access keys. The log the page must show after each entry is rebuilt from
 the native selvarn-replay's log (--log) for the same entries and seed, the panel from its
 --status.
 """
@@ -12,14 +15,21 @@ import subprocess
 import urllib.parse
 
 from selenium import webdriver
+from selenium.common.exceptions import ElementClickInterceptedException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 PAGE = os.environ.get("SELVARN_PAGE", "")
 REPLAY = os.environ.get("SELVARN_NATIVE_REPLAY", "")
 GOLDEN = os.environ.get("SELVARN_GOLDEN", "")
+ENGINE = os.environ.get("SELVARN_ENGINE", "chromium")
+ENGINES = ("chromium", "firefox", "webkit")
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def golden_entries(case):
@@ -96,45 +106,254 @@ def panel_text(lines):
 
 # --- The page ---
 
-class Page:
-    """The page in a headless Chromium of its own."""
+class ClickIntercepted(Exception):
+    """A click that another element (a modal box's backdrop, say) took."""
 
-    def __init__(self, seed=None, language="en-US", width=1000, height=760, query=None,
-                 network_log=False, path=None):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage", "--lang=" + language,
-                         "--autoplay-policy=no-user-gesture-required",
-                         f"--window-size={width},{height}"]:
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {"intl.accept_languages": language})
-        logging = {"browser": "ALL"}
-        if network_log:
-            logging["performance"] = "ALL"
-        options.set_capability("goog:loggingPrefs", logging)
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+# The keys of the tests (Selenium's) by the names puppeteer gives them.
+PUPPETEER_KEYS = {
+    Keys.ENTER: "Enter", Keys.RETURN: "Enter", Keys.BACKSPACE: "Backspace", Keys.TAB: "Tab",
+    Keys.ESCAPE: "Escape", Keys.HOME: "Home", Keys.END: "End", Keys.DELETE: "Delete",
+    Keys.ARROW_LEFT: "ArrowLeft", Keys.ARROW_RIGHT: "ArrowRight", Keys.ARROW_UP: "ArrowUp",
+    Keys.ARROW_DOWN: "ArrowDown", Keys.F10: "F10", Keys.SHIFT: "Shift", Keys.CONTROL: "Control",
+    Keys.ALT: "Alt", Keys.SPACE: " ",
+}
+
+# Catches what goes wrong in the page once it is loaded, for engines whose driver keeps no log.
+CATCH_ERRORS = """
+    window.selvarnErrors = [];
+    addEventListener('error', (e) => selvarnErrors.push(String(e.message)));
+    addEventListener('unhandledrejection', (e) => selvarnErrors.push(String(e.reason)));
+    for (const level of ['error']) {
+        const write = console[level].bind(console);
+        console[level] = (...parts) => { selvarnErrors.push(parts.join(' ')); write(...parts); };
+    }"""
+
+
+class Xvfb:
+    """An X display of its own, for an engine that needs one."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24", "-nolisten",
+             "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            self.display = ":" + numbers.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class SeleniumEngine:
+    """Chromium or WebKit through their WebDriver."""
+
+    def __init__(self, engine, language, width, height, touch, network_log):
+        self.engine = engine
+        self.touch = touch
+        self.xvfb = None
+        if engine == "chromium":
+            options = webdriver.ChromeOptions()
+            options.binary_location = "/usr/bin/chromium"
+            for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
+                             "--disable-dev-shm-usage", "--lang=" + language,
+                             "--autoplay-policy=no-user-gesture-required",
+                             f"--window-size={width},{height}"]:
+                options.add_argument(argument)
+            options.add_experimental_option("prefs", {"intl.accept_languages": language})
+            logging = {"browser": "ALL"}
+            if network_log:
+                logging["performance"] = "ALL"
+            options.set_capability("goog:loggingPrefs", logging)
+            self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                                           options=options)
+            if touch:
+                self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                            {"enabled": True, "maxTouchPoints": 5})
+        else:
+            from selenium.webdriver.webkitgtk.options import Options
+            self.xvfb = Xvfb()
+            options = Options()
+            options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+            options.add_argument("--automation")
+            environment = dict(os.environ, DISPLAY=self.xvfb.display,
+                               LANGUAGE=language.replace("-", "_"),
+                               LANG="C.UTF-8")
+            saved = dict(os.environ)
+            os.environ.update(environment)  # the driver's process inherits it
+            try:
+                self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
+                                                  options=options)
+            finally:
+                os.environ.clear()
+                os.environ.update(saved)
         self.driver.set_script_timeout(60)
-        parameters = dict(query or {})
-        if seed is not None:
-            parameters["seed"] = str(seed)
-        self.url = "file://" + urllib.parse.quote(os.path.abspath(path or PAGE))
-        if parameters:
-            self.url += "?" + urllib.parse.urlencode(parameters)
-        self.driver.get(self.url)
-        self.wait("selvarn.ready")
+        self.resize(width, height)
+
+    def open(self, url):
+        self.driver.get(url)
 
     def close(self):
         self.driver.quit()
+        if self.xvfb:
+            self.xvfb.close()
 
     def run(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
 
     def wait(self, promise):
-        """Waits for a promise of the page, such as selvarn.idle()."""
-        result = self.driver.execute_async_script(
+        return self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             f"Promise.resolve({promise}).then(() => done(null), (e) => done(String(e)));")
+
+    def keys(self, keys):
+        actions = ActionChains(self.driver)
+        for modifier, key in keys:
+            if modifier:
+                actions.key_down(modifier)
+            actions.send_keys(key)
+            if modifier:
+                actions.key_up(modifier)
+        actions.perform()
+
+    def click(self, id_, x, y):
+        element = self.driver.find_element(By.ID, id_)
+        if self.touch:
+            touch = PointerInput(interaction.POINTER_TOUCH, "finger")
+            actions = ActionBuilder(self.driver, mouse=touch)
+            actions.pointer_action.move_to_location(int(x), int(y)).pointer_down().pointer_up()
+            actions.perform()
+            return
+        try:
+            element.click()
+        except ElementClickInterceptedException as error:
+            raise ClickIntercepted(id_) from error
+
+    def resize(self, width, height):
+        """The viewport made width x height: the window is the viewport and the frame."""
+        for _ in range(3):
+            inner = self.run("return [innerWidth, innerHeight]")
+            if inner == [width, height]:
+                return
+            outer = self.driver.get_window_size()
+            self.driver.set_window_size(outer["width"] + width - inner[0],
+                                        outer["height"] + height - inner[1])
+
+    def screenshot(self, path):
+        self.driver.save_screenshot(path)
+
+    def errors(self):
+        if self.engine == "chromium":
+            return [entry["message"] for entry in self.driver.get_log("browser")
+                    if entry["level"] == "SEVERE"]
+        return self.run("return window.selvarnErrors ? selvarnErrors.splice(0) : []")
+
+    def requests(self):
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+
+class FirefoxEngine:
+    """Firefox ESR through puppeteer-core (firefox.mjs, a process of its own)."""
+
+    def __init__(self, language, width, height, touch):
+        self.process = subprocess.Popen(
+            ["node", os.path.join(HERE, "firefox.mjs")], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        self.start = dict(width=width, height=height, language=language, touch=touch)
+        self.touch = touch
+
+    def call(self, op, **arguments):
+        self.process.stdin.write(json.dumps(dict(arguments, op=op)) + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError("the Firefox driver stopped")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError(answer["error"])
+        return answer["value"]
+
+    def open(self, url):
+        self.call("open", url=url, **self.start)
+
+    def close(self):
+        try:
+            self.call("close")
+        finally:
+            self.process.wait(timeout=30)
+
+    def run(self, script, *arguments):
+        return self.call("run", body=script, args=list(arguments))
+
+    def wait(self, promise):
+        try:
+            self.call("wait", promise=promise)
+        except RuntimeError as error:
+            return str(error)
+        return None
+
+    def keys(self, keys):
+        self.call("keys", keys=[[PUPPETEER_KEYS.get(modifier) if modifier else None,
+                                 PUPPETEER_KEYS.get(key, key)] for modifier, key in keys])
+
+    def click(self, id_, x, y):
+        self.call("click", x=x, y=y, touch=self.touch)
+
+    def resize(self, width, height):
+        self.call("resize", width=width, height=height)
+
+    def screenshot(self, path):
+        self.call("screenshot", path=path)
+
+    def errors(self):
+        return self.call("errors")
+
+    def requests(self):
+        return self.call("requests")
+
+
+class Page:
+    """The page in a browser of its own: engine is chromium, firefox or webkit (SELVARN_ENGINE
+    when left out); touch makes the pointer a finger (coarse) where the engine can."""
+
+    def __init__(self, seed=None, language="en-US", width=1000, height=760, query=None,
+                 network_log=False, path=None, engine=None, touch=False, url=None):
+        self.engine_name = engine or ENGINE
+        if self.engine_name == "firefox":
+            self.engine = FirefoxEngine(language, width, height, touch)
+        else:
+            self.engine = SeleniumEngine(self.engine_name, language, width, height, touch,
+                                         network_log)
+        parameters = dict(query or {})
+        if seed is not None:
+            parameters["seed"] = str(seed)
+        self.url = url or "file://" + urllib.parse.quote(os.path.abspath(path or PAGE))
+        if parameters:
+            self.url += "?" + urllib.parse.urlencode(parameters)
+        self.load(self.url)
+
+    def load(self, url):
+        self.engine.open(url)
+        self.wait("selvarn.ready")
+        if self.engine_name == "webkit":
+            self.run(CATCH_ERRORS)
+
+    def close(self):
+        self.engine.close()
+
+    def run(self, script, *arguments):
+        return self.engine.run(script, *arguments)
+
+    def wait(self, promise):
+        """Waits for a promise of the page, such as selvarn.idle()."""
+        result = self.engine.wait(promise)
         assert result is None, result
 
     def until(self, condition):
@@ -144,9 +363,6 @@ class Page:
 
     def idle(self):
         self.wait("selvarn.idle()")
-
-    def element(self, id_):
-        return self.driver.find_element(By.ID, id_)
 
     def text(self, id_):
         return self.run("return document.getElementById(arguments[0]).textContent", id_)
@@ -163,22 +379,50 @@ class Page:
 
     def keys(self, *keys):
         """Keys typed into whatever has the focus, one after another."""
-        actions = ActionChains(self.driver)
-        for key in keys:
-            actions.send_keys(key)
-        actions.perform()
+        self.engine.keys([(None, key) for key in keys])
 
     def chord(self, modifier, key):
-        ActionChains(self.driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+        self.engine.keys([(modifier, key)])
 
     def enter(self, entry):
         """Types an entry key by key, presses Enter and waits until it is played back."""
         self.keys(*entry, Keys.ENTER)
         self.idle()
 
+    def box(self, id_):
+        """An element's place in the viewport: left, top, right, bottom."""
+        return self.run("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                        "return [r.left, r.top, r.right, r.bottom];", id_)
+
+    def click(self, id_):
+        """A click (or with touch, a tap) in the middle of an element, as the pointer gives it:
+        ClickIntercepted when something else lies there."""
+        left, top, right, bottom = self.box(id_)
+        x, y = (left + right) / 2, (top + bottom) / 2
+        hit = self.run("const at = document.elementFromPoint(arguments[0], arguments[1]);"
+                       "return !!at && document.getElementById(arguments[2]).contains(at);",
+                       x, y, id_)
+        if not hit:
+            raise ClickIntercepted(id_)
+        self.engine.click(id_, x, y)
+
+    def enabled(self, id_):
+        return self.run("return !document.getElementById(arguments[0]).disabled", id_)
+
+    def displayed(self, id_):
+        return self.run("const e = document.getElementById(arguments[0]);"
+                        "return e.getClientRects().length > 0 &&"
+                        " getComputedStyle(e).visibility !== 'hidden';", id_)
+
+    def resize(self, width, height):
+        """Makes the viewport width x height."""
+        self.engine.resize(width, height)
+
+    def screenshot(self, path):
+        self.engine.screenshot(path)
+
     def console_errors(self):
-        return [entry for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE"]
+        return self.engine.errors()
 
     def computed(self, id_, property_):
         return self.run("return getComputedStyle(document.getElementById(arguments[0]))"
@@ -190,9 +434,24 @@ class Page:
                         "(entry) => [...entry.children].map((line) => line.textContent))")
 
     def network_requests(self):
-        urls = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                urls.append(message["params"]["request"]["url"])
-        return urls
+        """The addresses the page asked for (Chromium and Firefox)."""
+        return self.engine.requests()
+
+    def paste(self, text):
+        """Pastes a text into what has the focus. Chromium and Firefox: through the system's
+        clipboard and Ctrl+V. WebKit's driver gives a page no clipboard to write to, so there it
+        is the paste event that Ctrl+V makes, with the text on its clipboard data."""
+        if self.engine_name != "webkit":
+            if self.engine_name == "chromium":
+                self.engine.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                    "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+            self.wait("navigator.clipboard.writeText(%s)" % json.dumps(text))
+            self.chord(Keys.CONTROL, "v")
+            return
+        self.run("const data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+                 "const event = new ClipboardEvent('paste', {clipboardData: data,"
+                 " bubbles: true, cancelable: true});"
+                 "if (document.activeElement.dispatchEvent(event)) {"
+                 "  const box = document.activeElement;"
+                 "  box.setRangeText(arguments[0], box.selectionStart, box.selectionEnd, 'end');"
+                 "}", text)

@@ -4,16 +4,14 @@ Run by CTest in the web build; SELVARN_PAGE names build/web/index.html, SELVARN_
 the native runner and SELVARN_GOLDEN the transcript cases whose entries are played.
 """
 
-import json
 import sys
 import time
 import unittest
 
-from selenium.common.exceptions import ElementClickInterceptedException
 from selenium.webdriver.common.keys import Keys
 
 import page
-from page import Page, Reference
+from page import ClickIntercepted, Page, Reference
 
 WHOLE_GAME_SEED = 2024
 PLAY_SEED = 42
@@ -88,7 +86,7 @@ class WebPageTest(unittest.TestCase):
         for k, entry in enumerate(entries, start=1):
             browser.enter(entry)
             self.assertPlayed(browser, reference, k, entry)
-        browser.element("Command1").click()
+        browser.click("Command1")
         browser.idle()
         self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
 
@@ -100,47 +98,47 @@ class WebPageTest(unittest.TestCase):
         starts a new game with the button disabled."""
         entries = page.golden_entries("seeded-play")
         browser = self.open(seed=PLAY_SEED)
-        self.assertFalse(browser.element("Command1").is_enabled())
+        self.assertFalse(browser.enabled("Command1"))
         for entry in entries[:5]:  # players and names: no year start yet
             browser.enter(entry)
-            self.assertFalse(browser.element("Command1").is_enabled())
+            self.assertFalse(browser.enabled("Command1"))
         played = 16
         for entry in entries[5:played]:
             browser.enter(entry)
         reference = Reference(entries[:played + 1], PLAY_SEED)
-        self.assertTrue(browser.element("Command1").is_enabled())
+        self.assertTrue(browser.enabled("Command1"))
         log_before = browser.log()
         self.assertEqual(log_before, reference.log(played))
 
-        browser.element("Command1").click()
+        browser.click("Command1")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
         self.assertEqual(browser.focused(), "Command1")
         self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel(played)))
-        self.assertTrue(browser.element("Label1").is_displayed())
+        self.assertTrue(browser.displayed("Label1"))
         self.assertEqual(browser.computed("Text1", "visibility"), "hidden")
         self.assertEqual(browser.computed("Label1", "background-color"), "rgba(0, 0, 0, 0)")
 
         # Enter while the panel shows: the text stays and nothing reaches the rules.
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.enter(entries[played])
         self.assertEqual(browser.run("return document.getElementById('Text2').value"),
                          entries[played])
         self.assertEqual(browser.log(), log_before)
 
-        browser.element("Command1").click()
+        browser.click("Command1")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Map")
-        self.assertFalse(browser.element("Label1").is_displayed())
+        self.assertFalse(browser.displayed("Label1"))
         self.assertEqual(browser.computed("Text1", "visibility"), "visible")
         self.assertEqual(browser.log(), log_before)
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.keys(Keys.ENTER)
         browser.idle()
         self.assertPlayed(browser, reference, played + 1)
 
         # Alt+M opens the panel from the keyboard; Ny then brings the log back.
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.chord(Keys.ALT, "m")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
@@ -148,8 +146,8 @@ class WebPageTest(unittest.TestCase):
         browser.keys("n")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Map")
-        self.assertFalse(browser.element("Label1").is_displayed())
-        self.assertFalse(browser.element("Command1").is_enabled())
+        self.assertFalse(browser.displayed("Label1"))
+        self.assertFalse(browser.enabled("Command1"))
         self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(browser.focused(), "Text2")
 
@@ -160,8 +158,8 @@ class WebPageTest(unittest.TestCase):
         Escape); returns the error box's texts when it showed. The focus goes back to where it
         was."""
         focused = browser.focused()
-        browser.element("mnuColor").click()
-        browser.element(menu_item).click()
+        browser.click("mnuColor")
+        browser.click(menu_item)
         self.assertTrue(browser.run("return document.getElementById('ColourDialog').open"))
         self.assertEqual(browser.text("ColourTitle"), "Farge")
         self.assertEqual(browser.text("ColourPrompt"), "Skriv inn farge-indexen (0-15)")
@@ -176,7 +174,7 @@ class WebPageTest(unittest.TestCase):
         if button == "Escape":
             browser.keys(Keys.ESCAPE)
         else:
-            browser.element(button).click()
+            browser.click(button)
         # The prompt closes first; the error box, if any, opens after it.
         browser.until("!document.getElementById('ColourDialog').open &&"
                       " (document.getElementById('ErrorDialog').open || !selvarn.busy)")
@@ -292,7 +290,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.focused(), "mnuStopp")
         browser.keys(Keys.ESCAPE)
         self.assertEqual(expanded("mnuColor"), "false")
-        self.assertFalse(browser.element("mnuColorMenu").is_displayed())
+        self.assertFalse(browser.displayed("mnuColorMenu"))
         self.assertEqual(browser.focused(), "Text2")
 
         # The pause switch: by its access key, by Enter, by the mouse.
@@ -306,18 +304,18 @@ class WebPageTest(unittest.TestCase):
         browser.keys(Keys.ARROW_UP, Keys.ENTER)
         browser.idle()
         self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("true", 500))
-        browser.element("mnuColor").click()
-        browser.element("mnuStopp").click()
+        browser.click("mnuColor")
+        browser.click("mnuStopp")
         browser.idle()
         self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("false", 0))
         self.assertEqual(browser.focused(), "Text2")
 
         # A click outside closes a menu; F10 goes to the menu bar.
-        browser.element("mnuFile").click()
+        browser.click("mnuFile")
         self.assertEqual(expanded("mnuFile"), "true")
-        browser.element("Text1").click()
+        browser.click("Text1")
         self.assertEqual(expanded("mnuFile"), "false")
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.keys(Keys.F10)
         self.assertEqual(browser.focused(), "mnuFile")
         browser.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
@@ -331,8 +329,8 @@ class WebPageTest(unittest.TestCase):
         browser.chord(Keys.ALT, "r")
         browser.keys("b")
         self.assertEqual(browser.focused(), "ColourEntry")
-        with self.assertRaises(ElementClickInterceptedException):
-            browser.element("Text2").click()
+        with self.assertRaises(ClickIntercepted):
+            browser.click("Text2")
         browser.keys("4")
         self.assertEqual(browser.run("return document.getElementById('ColourEntry').value"), "4")
         self.assertEqual(browser.run("return document.getElementById('Text2').value"), "2")
@@ -349,11 +347,11 @@ class WebPageTest(unittest.TestCase):
         browser.chord(Keys.ALT, "f")
         browser.keys("a")
         browser.idle()
-        self.assertFalse(browser.element("Form1").is_displayed())
-        self.assertTrue(browser.element("Closed").is_displayed())
+        self.assertFalse(browser.displayed("Form1"))
+        self.assertTrue(browser.displayed("Closed"))
         self.assertEqual(browser.focused(), "ClosedTitle")
         self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
-        browser.element("Restart").click()
+        browser.click("Restart")
         browser.wait("new Promise((r) => { const t = () => window.selvarn && "
                      "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
         self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
@@ -403,12 +401,7 @@ class WebPageTest(unittest.TestCase):
         reaches the input line, also when it waits for a running entry. Pasting goes through
         the browser's clipboard and Ctrl+V."""
         browser = self.open(seed=PLAY_SEED)
-        browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
-            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
-
-        def paste(text):
-            browser.wait("navigator.clipboard.writeText(%s)" % json.dumps(text))
-            browser.chord(Keys.CONTROL, "v")
+        paste = browser.paste
 
         cases = [("4\r\n7", "4"), ("Ada\nBo", "Ada"), ("B\u2028o", "B"), ("C\u2029y", "C"),
                  ("D\ri", "D"), ("\nx", "")]
@@ -459,8 +452,8 @@ class WebPageTest(unittest.TestCase):
         beeps = sum(kind == "B" for kind, _ in Reference(entries, PLAY_SEED).calls[-1])
         self.assertGreater(beeps, 0)
         self.assertEqual(browser.run("return selvarn.beeps"), beeps)
-        browser.element("Command1").click()
-        browser.element("Command1").click()
+        browser.click("Command1")
+        browser.click("Command1")
         self.choose_colour(browser, "mnuFont", "3", "ColourOk")
         browser.chord(Keys.ALT, "f")
         browser.keys("n")
@@ -468,8 +461,14 @@ class WebPageTest(unittest.TestCase):
         time.sleep(0.3)
         resources = browser.run("return performance.getEntries().map((e) => e.name)"
                                 ".filter((n) => n.includes(':'))")
-        requests = browser.network_requests()
-        self.assertTrue(any(url.startswith("file:") for url in requests), requests)
+        # What the engine's driver saw requested: Chromium's network log (the page itself
+        # among it) and Firefox's network events; WebKit's driver shows none, so there the
+        # page's own resource timing entries alone are held to it.
+        requests = [] if browser.engine_name == "webkit" else browser.network_requests()
+        if browser.engine_name == "chromium":
+            self.assertTrue(any(url.startswith("file:") for url in requests), requests)
+        elif browser.engine_name == "firefox":
+            self.assertTrue(any(url.startswith("data:") for url in requests), requests)
         for url in requests + resources:
             self.assertRegex(url, r"^(file|data|blob):", url[:120])
         policy = browser.run("return document.querySelector('meta[http-equiv="
@@ -523,7 +522,7 @@ class WebPageTest(unittest.TestCase):
                 at_end = ("const t = document.getElementById('Text1');"
                           "return t.scrollHeight - t.scrollTop - t.clientHeight;")
                 self.assertLessEqual(browser.run(at_end), 2)
-                browser.driver.set_window_size(width + 200, height - 200)
+                browser.resize(width + 200, height - 200)
                 time.sleep(0.3)
                 self.assertLessEqual(browser.run(at_end), 2)
                 # Scrolled up, the same line stays at the top of the view when the width
@@ -536,7 +535,7 @@ class WebPageTest(unittest.TestCase):
                 time.sleep(0.1)
                 line = browser.run(top_line)
                 self.assertGreater(line, 0)
-                browser.driver.set_window_size(width, height)
+                browser.resize(width, height)
                 time.sleep(0.3)
                 self.assertEqual(browser.run(top_line), line)
                 self.assertGreater(browser.run(at_end), 100)

@@ -29,6 +29,13 @@ ColourEntry.addEventListener('keydown', (event) => {
     }
 });
 byId('ErrorOk').addEventListener('click', () => ErrorDialog.close('ok'));
+// OK is the error box's default button: Enter closes it wherever the focus is in it.
+ErrorDialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) {
+        event.preventDefault();
+        ErrorDialog.close('ok');
+    }
+});
 
 async function askColourIndex() {
     ColourEntry.value = '1';
