@@ -9,9 +9,12 @@ the native selvarn-replay's log (--log) for the same entries and seed, the panel
 --status.
 """
 
+import atexit
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 import urllib.parse
 
 from selenium import webdriver
@@ -147,6 +150,19 @@ class Xvfb:
         self.process.wait()
 
 
+def webkit_locale(language):
+    """WebKitGTK takes its language from the C library's locale: the environment that gives it
+    this one. A locale other than English is built from its sources into a folder of its own."""
+    name = language.replace("-", "_")
+    if name.startswith("en"):
+        return {"LANG": "C.UTF-8", "LANGUAGE": name}
+    folder = tempfile.mkdtemp(prefix="selvarn-locale-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, name + ".UTF-8")],
+                   check=True, stdout=subprocess.DEVNULL)
+    return {"LOCPATH": folder, "LANG": name + ".UTF-8", "LANGUAGE": name}
+
+
 class SeleniumEngine:
     """Chromium or WebKit through their WebDriver."""
 
@@ -179,8 +195,7 @@ class SeleniumEngine:
             options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
             options.add_argument("--automation")
             environment = dict(os.environ, DISPLAY=self.xvfb.display,
-                               LANGUAGE=language.replace("-", "_"),
-                               LANG="C.UTF-8")
+                               **webkit_locale(language))
             saved = dict(os.environ)
             os.environ.update(environment)  # the driver's process inherits it
             try:
