@@ -4,9 +4,9 @@ Three engines: Chromium (Debian's, through chromium-driver), Firefox (Debian's F
 through puppeteer-core over WebDriver BiDi: firefox.mjs) and WebKit (WebKitGTK's MiniBrowser
 through WebKitWebDriver, on an Xvfb display of its own); SELVARN_ENGINE names the one to use.
 The page is played as a player plays it: keys typed into whatever has the focus, menus opened
-with the mouse, a finger or the access keys. The log the page must show after each entry is rebuilt from
-the native selvarn-replay's log (--log) for the same entries and seed, the panel from its
---status.
+with the mouse, a finger or the access keys. What the page must show after each entry is what
+the native selvarn-replay says for the same entries and seed: its log (--log), its panel
+(--status) and its console calls (--trace).
 """
 
 import atexit
