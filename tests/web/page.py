@@ -10,6 +10,7 @@ the native selvarn-replay says for the same entries and seed: its log (--log), i
 """
 
 import atexit
+import html
 import json
 import os
 import shutil
@@ -170,6 +171,7 @@ class SeleniumEngine:
         self.engine = engine
         self.touch = touch
         self.xvfb = None
+        self.holder = None
         if engine == "chromium":
             options = webdriver.ChromeOptions()
             options.binary_location = "/usr/bin/chromium"
@@ -188,6 +190,7 @@ class SeleniumEngine:
             if touch:
                 self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                             {"enabled": True, "maxTouchPoints": 5})
+            self.resize(width, height)
         else:
             from selenium.webdriver.webkitgtk.options import Options
             self.xvfb = Xvfb()
@@ -204,16 +207,37 @@ class SeleniumEngine:
             finally:
                 os.environ.clear()
                 os.environ.update(saved)
+            self.driver.set_window_size(1500, 1100)
+            self.size = (width, height)
         self.driver.set_script_timeout(60)
-        self.resize(width, height)
 
     def open(self, url):
-        self.driver.get(url)
+        if self.engine != "webkit":
+            self.driver.get(url)
+            return
+        # MiniBrowser's window is never narrower than its toolbar: the page goes into a frame
+        # of the viewport's size, a viewport of its own for the page's layout and media rules.
+        self.holder = os.path.join(tempfile.mkdtemp(prefix="selvarn-frame-"), "frame.html")
+        with open(self.holder, "w", encoding="utf-8") as file:
+            file.write("<!DOCTYPE html><body style='margin:0'><iframe id='page' src='%s' "
+                       "style='border:0;display:block;width:%dpx;height:%dpx'></iframe>"
+                       "<script>document.getElementById('page').focus()</script>"
+                       % (html.escape(url, quote=True), *self.size))
+        self.driver.get("file://" + urllib.parse.quote(self.holder))
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, "page"))
+
+    def focus_frame(self):
+        """Gives the frame the focus, and the input line as the page gave it at its start: a
+        frame of another origin (a file's) takes the focus only from the player, so a click on
+        the input line puts it there."""
+        self.driver.find_element(By.ID, "Text2").click()
 
     def close(self):
         self.driver.quit()
         if self.xvfb:
             self.xvfb.close()
+        if self.holder:
+            shutil.rmtree(os.path.dirname(self.holder), ignore_errors=True)
 
     def run(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
@@ -248,6 +272,16 @@ class SeleniumEngine:
 
     def resize(self, width, height):
         """The viewport made width x height: the window is the viewport and the frame."""
+        self.size = (width, height)
+        if self.engine == "webkit":
+            if self.holder:
+                self.driver.switch_to.default_content()
+                self.driver.execute_script(
+                    "const frame = document.getElementById('page');"
+                    "frame.style.width = arguments[0] + 'px';"
+                    "frame.style.height = arguments[1] + 'px';", width, height)
+                self.driver.switch_to.frame(self.driver.find_element(By.ID, "page"))
+            return
         for _ in range(3):
             inner = self.run("return [innerWidth, innerHeight]")
             if inner == [width, height]:
@@ -257,7 +291,12 @@ class SeleniumEngine:
                                         outer["height"] + height - inner[1])
 
     def screenshot(self, path):
-        self.driver.save_screenshot(path)
+        if self.engine != "webkit":
+            self.driver.save_screenshot(path)
+            return
+        self.driver.switch_to.default_content()
+        self.driver.find_element(By.ID, "page").screenshot(path)
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, "page"))
 
     def errors(self):
         if self.engine == "chromium":
@@ -359,9 +398,12 @@ class Page:
         self.wait("selvarn.ready")
         if self.engine_name == "webkit":
             self.run(CATCH_ERRORS)
+            self.engine.focus_frame()
 
     def close(self):
-        self.engine.close()
+        if self.engine:
+            self.engine.close()
+            self.engine = None
 
     def run(self, script, *arguments):
         return self.engine.run(script, *arguments)

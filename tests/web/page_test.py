@@ -4,6 +4,8 @@ Run by CTest in the web build; SELVARN_PAGE names build/web/index.html, SELVARN_
 the native runner and SELVARN_GOLDEN the transcript cases whose entries are played.
 """
 
+import re
+import statistics
 import sys
 import time
 import unittest
@@ -29,6 +31,26 @@ def pausing_entry(start=()):
         if PAUSE in reference.new_calls(n):
             return entries, reference, n
     raise AssertionError("no such pause in the first 40 entries")
+
+
+def log_rows(browser):
+    """The log's rows: each one's text and its height in lines (the height of a row with a
+    short line being one line)."""
+    rows = browser.run("return [...document.querySelectorAll('#Text1 > .group > div')].map("
+                       "(row) => [row.textContent, row.getBoundingClientRect().height]);")
+    unit = statistics.median(height for text, height in rows
+                             if 0 < len(text.rstrip("\r\n")) <= 30)
+    return [(text, height / unit) for text, height in rows]
+
+
+def contrast(first, second):
+    """The contrast ratio of two CSS rgb() colours."""
+    def luminance(colour):
+        channels = [int(part) / 255 for part in re.findall(r"[\d.]+", colour)[:3]]
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    high, low = sorted([luminance(first), luminance(second)], reverse=True)
+    return (high + 0.05) / (low + 0.05)
 
 
 class WebPageTest(unittest.TestCase):
@@ -504,12 +526,7 @@ class WebPageTest(unittest.TestCase):
                 # Every line of the log shows as a row of its own, empty lines too: each row
                 # holds its line and the break that ends it, the last row no break, and a break
                 # adds no row (a short line is one line high).
-                rows = browser.run("""
-                    const lineHeight = parseFloat(getComputedStyle(
-                        document.getElementById('Text1')).lineHeight);
-                    return [...document.querySelectorAll('#Text1 > .group > div')].map((row) => [
-                        row.textContent,
-                        row.getBoundingClientRect().height / lineHeight]);""")
+                rows = log_rows(browser)
                 log = browser.log()
                 self.assertEqual("".join(text for text, _ in rows), log)
                 self.assertGreater(sum(text == "\r\n" for text, _ in rows), 0)
@@ -542,6 +559,234 @@ class WebPageTest(unittest.TestCase):
                 browser.enter("")
                 self.assertLessEqual(browser.run(at_end), 2)
 
+
+    # --- Phones and tablets ---
+
+    def test_narrow_screens(self):
+        """At every width from 320 px no line of the game's texts (up to 61 columns, blanks at
+        its end left out) wraps: the log's font shrinks to fit 61 columns, never below 9 px,
+        and below that the log scrolls sideways. Only a longer line may wrap."""
+        entries = page.golden_entries("seeded-play")[:40]
+        browser = self.open(seed=PLAY_SEED, width=360, height=740)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        long_name = "Bjørn-Kristoffer Alexander Johannessen-Holmboe"
+        for entry in entries[:2] + [long_name] + entries[3:]:
+            browser.enter(entry)
+        self.assertTrue(any(len(text.rstrip("\r\n").rstrip()) > 61 for text, _ in
+                            log_rows(browser)))
+        for width in [320, 340, 360, 400, 600, 768, 1024, 1280]:
+            with self.subTest(width=width):
+                browser.resize(width, 740)
+                browser.until("innerWidth === %d" % width)
+                time.sleep(0.2)
+                size = float(browser.computed("Text1", "font-size")[:-2])
+                self.assertGreaterEqual(size, 9)
+                self.assertLessEqual(size, 16)
+                for text, lines in log_rows(browser):
+                    if len(text.rstrip("\r\n").rstrip()) <= 61:
+                        self.assertLess(lines, 1.03, (width, text))
+                self.assertLessEqual(browser.run("return document.documentElement.scrollWidth"),
+                                     width)
+                sideways = browser.run("const t = document.getElementById('Text1');"
+                                       "return t.scrollWidth > t.clientWidth;")
+                # Only at the floor does the log scroll sideways; at 320 px it is there.
+                if sideways or width == 320:
+                    self.assertEqual((sideways, size), (True, 9), width)
+
+    def test_touch(self):
+        """With a finger (Chromium and Firefox; WebKit's driver has a mouse only): a tap on
+        Rediger while Fil is open opens Rediger; every menu title, menu item, button and the
+        input line is at least 44 x 44 CSS px on a coarse pointer."""
+        touch = page.ENGINE != "webkit"
+        browser = self.open(seed=PLAY_SEED, width=360, height=740, touch=touch)
+        self.assertEqual(browser.run("return matchMedia('(pointer: coarse)').matches"), touch)
+        expanded = lambda id_: browser.run(
+            "return document.getElementById(arguments[0]).getAttribute('aria-expanded')", id_)
+        browser.click("mnuFile")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("true", "false"))
+        browser.click("mnuColor")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("false", "true"))
+        browser.click("mnuFile")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("true", "false"))
+        browser.click("mnuFile")
+        self.assertEqual(expanded("mnuFile"), "false")
+        if not touch:
+            return
+        size = lambda id_: (lambda box: [box[2] - box[0], box[3] - box[1]])(browser.box(id_))
+        targets = ["mnuFile", "mnuColor", "Command1", "Text2"]
+        for id_ in targets:
+            self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+        for title, items in [("mnuFile", ["mnuNew", "mnuExit"]),
+                             ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"])]:
+            browser.click(title)
+            for id_ in items:
+                self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+            browser.click(title)
+        browser.click("mnuColor")
+        browser.click("mnuBack")
+        for id_ in ["ColourEntry", "ColourOk", "ColourCancel"]:
+            self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+        browser.click("ColourCancel")
+        browser.idle()
+        self.assertEqual(browser.focused(), "Text2")
+
+    def test_panel_on_small_screens(self):
+        """Every line of the panel can be read or scrolled to at every size: on a phone, on a
+        phone on its side with the keyboard up (740 x 180) and at 400 % zoom (320 x 190); it
+        ends above the input line and stays transparent."""
+        golden = page.golden_entries("seeded-play")
+        entries = golden[:1] + ["Bjørn-Kristoffer Alexander"] + golden[2:16]
+        reference = Reference(entries, PLAY_SEED)
+        browser = self.open(seed=PLAY_SEED, width=360, height=740)
+        for entry in entries:
+            browser.enter(entry)
+        browser.click("Command1")
+        browser.idle()
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
+        for width, height in [(360, 740), (740, 180), (320, 190), (1280, 800)]:
+            with self.subTest(width=width, height=height):
+                browser.resize(width, height)
+                browser.until("innerWidth === %d" % width)
+                time.sleep(0.2)
+                label, text2 = browser.box("Label1"), browser.box("Text2")
+                self.assertLessEqual(label[3], text2[1] + 1)
+                self.assertGreaterEqual(label[1], 0)
+                self.assertEqual(browser.computed("Label1", "background-color"),
+                                 "rgba(0, 0, 0, 0)")
+                # Scrolled to its far end, the panel's last character and its longest line's
+                # end are inside its box.
+                reach = browser.run("""
+                    const panel = document.getElementById('Label1');
+                    panel.scrollTop = panel.scrollHeight;
+                    panel.scrollLeft = panel.scrollWidth;
+                    const box = panel.getBoundingClientRect();
+                    const text = panel.firstChild;
+                    const range = document.createRange();
+                    const inside = (at) => {
+                        range.setStart(text, at - 1);
+                        range.setEnd(text, at);
+                        const r = range.getBoundingClientRect();
+                        return r.right <= box.right + 1 && r.bottom <= box.bottom + 1 &&
+                               r.left >= box.left - 1 && r.top >= box.top - 1;
+                    };
+                    const lines = text.data.split('\\n');
+                    let longest = 0, end = 0, at = 0;
+                    for (const line of lines) {
+                        at += line.length;
+                        if (line.length > longest) { longest = line.length; end = at; }
+                        at += 1;
+                    }
+                    const last = text.data.length;
+                    const result = [inside(last)];
+                    panel.scrollTop = 0;
+                    result.push(inside(end));
+                    panel.scrollLeft = 0;
+                    return result;""")
+                self.assertEqual(reach, [True, True])
+
+    def test_keyboard_and_focus_ring(self):
+        """When the on-screen keyboard takes the lower part of the screen, the input line and the
+        log's last line stay in view. The input line's focus ring shows on each of the 16
+        backgrounds (at least 3:1 against it)."""
+        entries = page.golden_entries("seeded-play")[:20]
+        browser = self.open(seed=PLAY_SEED, width=360, height=740)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        for entry in entries:
+            browser.enter(entry)
+        browser.resize(360, 380)
+        browser.until("innerHeight === 380")
+        time.sleep(0.3)
+        text2 = browser.box("Text2")
+        self.assertGreaterEqual(text2[1], 0)
+        self.assertLessEqual(text2[3], 380 + 0.5)
+        self.assertLessEqual(browser.run("const t = document.getElementById('Text1');"
+                                         "return t.scrollHeight - t.scrollTop - t.clientHeight;"),
+                             2)
+        self.assertEqual(browser.focused(), "Text2")
+        for index in range(16):
+            with self.subTest(background=index):
+                self.choose_colour(browser, "mnuBack", str(index), "ColourOk")
+                self.assertEqual(browser.focused(), "Text2")
+                background = browser.computed("Text2", "background-color")
+                ring = [browser.computed("Text2", "outline-color"),
+                        re.match(r"rgba?\([^)]*\)",
+                                 browser.computed("Text2", "box-shadow")).group(0)]
+                self.assertNotEqual(browser.computed("Text2", "outline-style"), "none")
+                self.assertGreaterEqual(max(contrast(colour, background) for colour in ring), 3,
+                                        (background, ring))
+
+    # --- Screen readers, leaving, the random source ---
+
+    def test_panel_live_region(self):
+        """When the panel opens its lines reach the live region once, without the empty one;
+        Text brings nothing; the next entry's lines replace them."""
+        entries = page.golden_entries("seeded-play")
+        reference = Reference(entries[:17], PLAY_SEED)
+        browser = self.open(seed=PLAY_SEED)
+        for entry in entries[:16]:
+            browser.enter(entry)
+        browser.click("Command1")
+        browser.idle()
+        expected = [line for line in reference.panel(16) if line.strip() != ""]
+        self.assertEqual(len(expected), len(reference.panel(16)) - 1)
+        self.assertEqual(browser.live_lines(), [expected])
+        browser.click("Command1")
+        browser.idle()
+        self.assertEqual(browser.live_lines(), [expected])
+        browser.click("Text2")
+        browser.enter(entries[16])
+        self.assertEqual(browser.live_lines(), [reference.new_lines(17)])
+
+    def test_leaving_asks(self):
+        """Leaving or reloading asks first while a game is under way: from the first entry until
+        Avslutt; at the greeting (also after Ny) and after Avslutt nothing asks. The drivers
+        answer a leave dialog themselves, so the browser's beforeunload event is what is
+        given to the page."""
+        browser = self.open(seed=PLAY_SEED)
+        asks = lambda: browser.run(
+            "const event = new Event('beforeunload', {cancelable: true});"
+            "dispatchEvent(event); return event.defaultPrevented;")
+        self.assertFalse(asks())
+        browser.enter("2")
+        self.assertTrue(asks())
+        browser.chord(Keys.ALT, "f")
+        browser.keys("n")
+        browser.idle()
+        self.assertFalse(asks())
+        browser.enter("3")
+        self.assertTrue(asks())
+        browser.chord(Keys.ALT, "f")
+        browser.keys("a")
+        browser.idle()
+        self.assertFalse(asks())
+
+    def test_unseeded(self):
+        """Without ?seed the browser's own random source plays: two loads draw differently, and
+        the game stays sound (no fault, the panel opens). A seed that is no number warns and
+        plays unseeded."""
+        entries = page.golden_entries("seeded-play")[:30]
+        logs = []
+        for _ in range(2):
+            browser = self.open()
+            self.assertFalse(browser.run("return selvarn.seeded"))
+            for entry in entries:
+                browser.enter(entry)
+            logs.append(browser.log())
+            self.assertTrue(browser.enabled("Command1"))
+            browser.click("Command1")
+            browser.idle()
+            self.assertEqual(browser.text("Command1"), "Text")
+            self.assertEqual(browser.text("Label1").count("\n"), 15)
+        self.assertNotEqual(logs[0], logs[1])
+        if page.ENGINE == "chromium":
+            browser = self.open(query={"seed": "nine"})
+            self.assertFalse(browser.run("return selvarn.seeded"))
+            warnings = [entry["message"] for entry in
+                        browser.engine.driver.get_log("browser") if entry["level"] == "WARNING"]
+            self.assertTrue(any("the seed must be a whole number" in w for w in warnings),
+                            warnings)
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)

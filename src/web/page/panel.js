@@ -31,8 +31,6 @@ export function Command1_Click() {
     setCaption('Text');
     Label1.textContent = lines.map((line) => '\n' + line).join('');
     Label1.hidden = false;
-    Label1.scrollTop = 0;
-    Label1.scrollLeft = 0;
     Text1.classList.add('covered');
     live.begin();
     for (const line of lines) {

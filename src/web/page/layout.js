@@ -1,0 +1,60 @@
+// The layout on every screen, phones and tablets included.
+//
+// The log's font shrinks with the width so that 61 columns (the longest line of the game's own
+// texts) fit without wrapping, down to Floor CSS pixels; below that the log scrolls sideways (its
+// blocks are never narrower than 61 columns, see page.css). The page keeps to the part of the
+// screen that the on-screen keyboard leaves, with the input line and the log's last line in view.
+import {Text1, Text2, byId} from './dom.js';
+import {log} from './log.js';
+
+const Columns = 61;
+const Floor = 9;  // CSS px: the smallest log font, still legible
+const Largest = 16;  // CSS px: 12 pt, the window's
+
+// The width of one column of the log's font per pixel of its size.
+let columnPerPixel = null;
+function measureColumn() {
+    const probe = document.createElement('span');
+    probe.className = 'column-probe';
+    probe.textContent = '0'.repeat(Columns);
+    document.body.appendChild(probe);
+    const width = probe.getBoundingClientRect().width / Columns / 100;
+    probe.remove();
+    return width > 0 ? width : 0.6;
+}
+
+function fitLog() {
+    columnPerPixel ??= measureColumn();
+    const style = getComputedStyle(Text1);
+    const room = Text1.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // A hair below the exact fit, so that rounding never takes the 61st column away.
+    const size = Math.max(Floor, Math.min(Largest, Math.floor(room / Columns / columnPerPixel *
+                                                                  100) / 100 - 0.01));
+    const text = size.toFixed(2) + 'px';
+    if (document.documentElement.style.getPropertyValue('--log-font') === text) {
+        return;
+    }
+    // A player who has scrolled up keeps the line at the top of the view.
+    const anchor = log.atEnd ? null : topRow();
+    document.documentElement.style.setProperty('--log-font', text);
+    if (anchor) {
+        Text1.scrollTop += anchor.row.getBoundingClientRect().top - anchor.top;
+    }
+}
+
+// The first row of the log that begins in view, and where it stands.
+function topRow() {
+    const top = Text1.getBoundingClientRect().top;
+    for (const group of Text1.children) {
+        if (group.getBoundingClientRect().bottom <= top) {
+            continue;
+        }
+        for (const row of group.children) {
+            const box = row.getBoundingClientRect();
+            if (box.top >= top - 0.5) {
+                return {row, top: box.top};
+            }
+        }
+    }
+    return null;
+}
