@@ -30,7 +30,12 @@ async function open({url, width, height, language, touch}) {
             'intl.accept_languages': language,
             'intl.locale.requested': language,
             'media.autoplay.default': 0,
+            // The page has the focus as a window in front would, though headless.
+            'focusmanager.testmode': true,
+            // A finger: touch events and a coarse pointer without hover.
             'dom.w3c_touch_events.enabled': touch ? 1 : 0,
+            'ui.primaryPointerCapabilities': touch ? 1 : 6,
+            'ui.allPointerCapabilities': touch ? 1 : 6,
             // A page under test may write the clipboard without a click first.
             'dom.events.testing.asyncClipboard': true,
         },
@@ -44,6 +49,7 @@ async function open({url, width, height, language, touch}) {
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('request', (request) => requests.push(request.url()));
     await page.setViewport({width, height, hasTouch: Boolean(touch), isMobile: Boolean(touch)});
+    await page.bringToFront();
     await page.goto(url);
     return null;
 }

@@ -710,10 +710,26 @@ class WebPageTest(unittest.TestCase):
                 self.choose_colour(browser, "mnuBack", str(index), "ColourOk")
                 self.assertEqual(browser.focused(), "Text2")
                 background = browser.computed("Text2", "background-color")
-                ring = [browser.computed("Text2", "outline-color"),
-                        re.match(r"rgba?\([^)]*\)",
-                                 browser.computed("Text2", "box-shadow")).group(0)]
-                self.assertNotEqual(browser.computed("Text2", "outline-style"), "none")
+                if browser.run("return document.getElementById('Text2').matches(':focus')"):
+                    outline = [browser.computed("Text2", "outline-style"),
+                               browser.computed("Text2", "outline-color"),
+                               browser.computed("Text2", "box-shadow")]
+                else:
+                    # Firefox under its driver has a window that is never the active one, so
+                    # nothing in it matches :focus: there the ring's rule itself is read.
+                    self.assertEqual(browser.engine_name, "firefox")
+                    outline = browser.run("""
+                        const rule = [...document.styleSheets[0].cssRules].find(
+                            (r) => r.selectorText && r.selectorText.includes('#Text2:focus'));
+                        const probe = document.createElement('div');
+                        probe.style.cssText = rule.style.cssText;
+                        document.body.appendChild(probe);
+                        const style = getComputedStyle(probe);
+                        const ring = [style.outlineStyle, style.outlineColor, style.boxShadow];
+                        probe.remove();
+                        return ring;""")
+                self.assertNotEqual(outline[0], "none")
+                ring = [outline[1], re.match(r"rgba?\([^)]*\)", outline[2]).group(0)]
                 self.assertGreaterEqual(max(contrast(colour, background) for colour in ring), 3,
                                         (background, ring))
 

@@ -58,3 +58,23 @@ function topRow() {
     }
     return null;
 }
+
+new ResizeObserver(fitLog).observe(byId('Client'));
+fitLog();
+
+// The on-screen keyboard: the page takes the height the keyboard leaves, goes back to its top
+// and keeps the log's end in view when it was there.
+const viewport = window.visualViewport;
+if (viewport) {
+    const fitScreen = () => {
+        document.documentElement.style.setProperty('--screen-height', viewport.height + 'px');
+        if (document.activeElement === Text2) {
+            window.scrollTo(0, 0);
+        }
+        if (log.atEnd) {
+            Text1.scrollTop = Text1.scrollHeight;
+        }
+    };
+    viewport.addEventListener('resize', fitScreen);
+    fitScreen();
+}
