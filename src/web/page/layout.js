@@ -11,25 +11,33 @@ const Columns = 61;
 const Floor = 9;  // CSS px: the smallest log font, still legible
 const Largest = 16;  // CSS px: 12 pt, the window's
 
-// The width of one column of the log's font per pixel of its size.
-let columnPerPixel = null;
-function measureColumn() {
+// The width of 61 columns of the log's font at a size (in CSS px), as the engine lays them out:
+// some engines round each glyph's advance to a whole pixel at small sizes.
+function lineWidth(size) {
     const probe = document.createElement('span');
     probe.className = 'column-probe';
+    probe.style.fontSize = size + 'px';
     probe.textContent = '0'.repeat(Columns);
     document.body.appendChild(probe);
-    const width = probe.getBoundingClientRect().width / Columns / 100;
+    const width = probe.getBoundingClientRect().width;
     probe.remove();
-    return width > 0 ? width : 0.6;
+    return width;
 }
 
 function fitLog() {
-    columnPerPixel ??= measureColumn();
     const style = getComputedStyle(Text1);
     const room = Text1.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    // A hair below the exact fit, so that rounding never takes the 61st column away.
-    const size = Math.max(Floor, Math.min(Largest, Math.floor(room / Columns / columnPerPixel *
-                                                                  100) / 100 - 0.01));
+    // The largest size whose 61 columns fit the room, in steps of 1/20 px.
+    let size = Largest;
+    let width = lineWidth(size);
+    for (let step = 0; width > room && size > Floor && step < 8; step += 1) {
+        size = Math.max(Floor, Math.floor(size * room / width * 20) / 20);
+        width = lineWidth(size);
+    }
+    while (width > room && size > Floor) {
+        size = Math.max(Floor, size - 0.05);
+        width = lineWidth(size);
+    }
     const text = size.toFixed(2) + 'px';
     if (document.documentElement.style.getPropertyValue('--log-font') === text) {
         return;
@@ -37,8 +45,13 @@ function fitLog() {
     // A player who has scrolled up keeps the line at the top of the view.
     const anchor = log.atEnd ? null : topRow();
     document.documentElement.style.setProperty('--log-font', text);
+    // The narrowest a block of the log may be: 61 columns and a hair (the ch unit would say it
+    // too, but some engines round it to a whole pixel).
+    document.documentElement.style.setProperty('--log-line', (width + 0.5).toFixed(2) + 'px');
     if (anchor) {
         Text1.scrollTop += anchor.row.getBoundingClientRect().top - anchor.top;
+    } else {
+        Text1.scrollTop = Text1.scrollHeight;
     }
 }
 

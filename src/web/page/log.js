@@ -97,11 +97,21 @@ export const log = {
 };
 
 // The view keeps following the log's end when the log changes size, unless the player has
-// scrolled up.
+// scrolled up. A scroll that comes with a change of the view's height is the engine's, not the
+// player's: it leaves the view where it was (at the end or not).
+let viewHeight = Text1.clientHeight;
 Text1.addEventListener('scroll', () => {
+    if (Text1.clientHeight !== viewHeight) {
+        viewHeight = Text1.clientHeight;
+        if (log.atEnd) {
+            Text1.scrollTop = Text1.scrollHeight;
+        }
+        return;
+    }
     log.atEnd = Text1.scrollTop + Text1.clientHeight >= Text1.scrollHeight - 2;
 });
 new ResizeObserver(() => {
+    viewHeight = Text1.clientHeight;
     if (log.atEnd) {
         Text1.scrollTop = Text1.scrollHeight;
     }
