@@ -48,6 +48,8 @@ async function open({url, width, height, language, touch}) {
     });
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('request', (request) => requests.push(request.url()));
+    // The player says yes when leaving asks first.
+    page.on('dialog', (dialog) => dialog.accept());
     await page.setViewport({width, height, hasTouch: Boolean(touch), isMobile: Boolean(touch)});
     await page.bringToFront();
     await page.goto(url);

@@ -10,12 +10,16 @@ the native selvarn-replay says for the same entries and seed: its log (--log), i
 """
 
 import atexit
+import functools
 import html
+import http.server
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
+import time
 import urllib.parse
 
 from selenium import webdriver
@@ -110,6 +114,31 @@ def panel_text(lines):
 
 # --- The page ---
 
+class Server:
+    """A static server of a folder on the loopback address, as a host serves the page."""
+
+    def __init__(self, folder, port=0):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm",
+                             ".webmanifest": "application/manifest+json"})
+
+    def log_message(self, *arguments):
+        pass
+
+
 class ClickIntercepted(Exception):
     """A click that another element (a modal box's backdrop, say) took."""
 
@@ -167,8 +196,9 @@ def webkit_locale(language):
 class SeleniumEngine:
     """Chromium or WebKit through their WebDriver."""
 
-    def __init__(self, engine, language, width, height, touch, network_log):
+    def __init__(self, engine, language, width, height, touch, network_log, framed):
         self.engine = engine
+        self.framed = framed
         self.touch = touch
         self.xvfb = None
         self.holder = None
@@ -209,10 +239,13 @@ class SeleniumEngine:
                 os.environ.update(saved)
             self.driver.set_window_size(1500, 1100)
             self.size = (width, height)
+            if not framed:
+                self.driver.get("about:blank")
+                self.resize(width, height)
         self.driver.set_script_timeout(60)
 
     def open(self, url):
-        if self.engine != "webkit":
+        if not self.framed:
             self.driver.get(url)
             return
         # MiniBrowser's window is never narrower than its toolbar: the page goes into a frame
@@ -273,7 +306,7 @@ class SeleniumEngine:
     def resize(self, width, height):
         """The viewport made width x height: the window is the viewport and the frame."""
         self.size = (width, height)
-        if self.engine == "webkit":
+        if self.framed:
             if self.holder:
                 self.driver.switch_to.default_content()
                 self.driver.execute_script(
@@ -291,7 +324,7 @@ class SeleniumEngine:
                                         outer["height"] + height - inner[1])
 
     def screenshot(self, path):
-        if self.engine != "webkit":
+        if not self.framed:
             self.driver.save_screenshot(path)
             return
         self.driver.switch_to.default_content()
@@ -375,16 +408,19 @@ class FirefoxEngine:
 
 class Page:
     """The page in a browser of its own: engine is chromium, firefox or webkit (SELVARN_ENGINE
-    when left out); touch makes the pointer a finger (coarse) where the engine can."""
+    when left out); touch makes the pointer a finger (coarse) where the engine can. WebKit shows
+    the page in a frame of the viewport's size unless framed is false (then the viewport is no
+    narrower than MiniBrowser's window)."""
 
     def __init__(self, seed=None, language="en-US", width=1000, height=760, query=None,
-                 network_log=False, path=None, engine=None, touch=False, url=None):
+                 network_log=False, path=None, engine=None, touch=False, url=None,
+                 framed=True):
         self.engine_name = engine or ENGINE
         if self.engine_name == "firefox":
             self.engine = FirefoxEngine(language, width, height, touch)
         else:
             self.engine = SeleniumEngine(self.engine_name, language, width, height, touch,
-                                         network_log)
+                                         network_log, framed and self.engine_name == "webkit")
         parameters = dict(query or {})
         if seed is not None:
             parameters["seed"] = str(seed)
@@ -398,7 +434,23 @@ class Page:
         self.wait("selvarn.ready")
         if self.engine_name == "webkit":
             self.run(CATCH_ERRORS)
-            self.engine.focus_frame()
+            if self.engine.framed:
+                self.engine.focus_frame()
+
+    def reload(self):
+        """Reloads the page as the player does (the page's own reload, which a service worker
+        answers; Firefox's driver would fetch a page it navigates to past the worker)."""
+        self.run("window.selvarnGone = true; setTimeout(() => location.reload(), 20)")
+        for _ in range(200):
+            time.sleep(0.05)
+            try:
+                if self.run("return !window.selvarnGone && !!window.selvarn"):
+                    break
+            except Exception:  # the old page going away under the driver
+                pass
+        self.wait("selvarn.ready")
+        if self.engine_name == "webkit":
+            self.run(CATCH_ERRORS)
 
     def close(self):
         if self.engine:

@@ -4,11 +4,17 @@ Run by CTest in the web build; SELVARN_PAGE names build/web/index.html, SELVARN_
 the native runner and SELVARN_GOLDEN the transcript cases whose entries are played.
 """
 
+import json
+import os
 import re
+import shutil
 import statistics
+import struct
 import sys
+import tempfile
 import time
 import unittest
+import urllib.request
 
 from selenium.webdriver.common.keys import Keys
 
@@ -732,6 +738,88 @@ class WebPageTest(unittest.TestCase):
                 ring = [outline[1], re.match(r"rgba?\([^)]*\)", outline[2]).group(0)]
                 self.assertGreaterEqual(max(contrast(colour, background) for colour in ring), 3,
                                         (background, ring))
+
+    # --- Installable, and offline ---
+
+    def test_installable(self):
+        """Served from a static host the page is an installable web app: it names its manifest
+        (names, standalone, the game's colours, icons of 192 and 512 px, one maskable) and its
+        service worker keeps the page, so that it starts and plays with no network, and takes a
+        newer published version on a later visit. From file:// it asks for neither."""
+        built = os.path.dirname(os.path.abspath(page.PAGE))
+        host = tempfile.mkdtemp(prefix="selvarn-host-")
+        self.addCleanup(shutil.rmtree, host, ignore_errors=True)
+        files = ["index.html", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+                 "icon-maskable-512.png"]
+        for name in files:
+            shutil.copy(os.path.join(built, name), host)
+        server = page.Server(host)
+        self.addCleanup(lambda: server and server.stop())
+        entries = page.golden_entries("seeded-play")[:8]
+        reference = Reference(entries, PLAY_SEED)
+
+        browser = self.open(seed=PLAY_SEED, url=server.url + "index.html", framed=False)
+        self.assertEqual(browser.run("return document.querySelector('link[rel=manifest]').href"),
+                         server.url + "manifest.webmanifest")
+        with urllib.request.urlopen(server.url + "manifest.webmanifest") as answer:
+            self.assertEqual(answer.headers["Content-Type"], "application/manifest+json")
+            manifest = json.load(answer)
+        self.assertEqual((manifest["name"], manifest["short_name"], manifest["display"]),
+                         ("Selvarn v. 1.0", "Selvarn", "standalone"))
+        self.assertEqual(manifest["theme_color"],
+                         browser.run("return document.querySelector('meta[name=theme-color]')"
+                                     ".content"))
+        sizes = {}
+        for icon in manifest["icons"]:
+            with open(os.path.join(host, icon["src"]), "rb") as file:
+                header = file.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+            width, height = struct.unpack(">II", header[16:24])
+            self.assertEqual(icon["sizes"], "%dx%d" % (width, height))
+            sizes.setdefault(icon["purpose"], []).append(width)
+        self.assertEqual(sorted(sizes["any"]), [192, 512])
+        self.assertEqual(sizes["maskable"], [512])
+        browser.wait("navigator.serviceWorker.ready")
+        browser.until("navigator.serviceWorker.controller !== null")
+        for k, entry in enumerate(entries[:3], start=1):
+            browser.enter(entry)
+            self.assertPlayed(browser, reference, k, entry)
+
+        # No network: the page starts and plays from what the worker kept.
+        port = server.server.server_address[1]
+        server.stop()
+        server = None
+        browser.reload()
+        self.assertPlayed(browser, reference, 0)
+        for k, entry in enumerate(entries, start=1):
+            browser.enter(entry)
+            self.assertPlayed(browser, reference, k, entry)
+
+        # A newer version published: a later visit takes it.
+        with open(os.path.join(host, "index.html"), encoding="utf-8") as file:
+            text = file.read()
+        with open(os.path.join(host, "index.html"), "w", encoding="utf-8") as file:
+            file.write(text.replace("<title>Selvarn v. 1.0</title>", "<title>Selvarn ny</title>"))
+        with open(os.path.join(host, "sw.js"), encoding="utf-8") as file:
+            worker = file.read()
+        with open(os.path.join(host, "sw.js"), "w", encoding="utf-8") as file:
+            file.write(re.sub(r"const Version = '(\w+)'", r"const Version = '\1-ny'", worker))
+        server = page.Server(host, port)
+        titles = []
+        for _ in range(10):
+            browser.reload()
+            titles.append(browser.run("return document.title"))
+            if titles[-1] == "Selvarn ny":
+                break
+            time.sleep(1.5)  # the visit's check for a newer version takes a moment
+        self.assertEqual(titles[-1], "Selvarn ny", titles)
+        self.assertPlayed(browser, reference, 0)
+
+        # From a file: no manifest and no worker.
+        local = self.open(seed=PLAY_SEED)
+        self.assertEqual(local.run("return [!!document.querySelector('link[rel=manifest]'),"
+                                   " !!(navigator.serviceWorker &&"
+                                   " navigator.serviceWorker.controller)]"), [False, False])
 
     # --- Screen readers, leaving, the random source ---
 
