@@ -140,7 +140,7 @@ def open_browser(logging=False, phone=False):
     if phone:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 2, "mobile": True})
+            "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 1, "mobile": True})
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                {"enabled": True, "maxTouchPoints": 5})
     return driver

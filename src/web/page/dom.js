@@ -11,7 +11,7 @@
 //   seeded         true when the seed parameter was used
 //   underWay       true while a game is under way: leaving the page then asks first
 //   logText()      the log's exact text (lines begun by CR LF), the same as Text1.textContent
-//   pauseMs()      the rules' switchable pause, 500 or 0
+//   pauseMs()      the rules' switchable pause in milliseconds, 0 when switched off
 //   firstPaintMs   milliseconds from the start of the page's navigation to the greeting painted
 //   lastTurnMs     milliseconds from the last Enter handled at once to the animation frame after
 //                  its lines were shown
