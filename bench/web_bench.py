@@ -349,7 +349,8 @@ def other_engine(engine, page_path, seed, entries, turn_ends, count):
     the animation frame after its lines were shown (selvarn.lastTurnMs)."""
     sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
     import page
-    browser = page.Page(seed=seed, engine=engine, path=str(page_path), width=1280, height=960)
+    browser = page.Page(seed=seed, engine=engine, path=str(page_path), width=1280, height=960,
+                        framed=False)
     try:
         browser.chord(Keys.ALT, "r")
         browser.keys("v")
