@@ -14,10 +14,6 @@ export function overlayOpen() {
     return openMenu !== null || dialogOpen();
 }
 
-export function menuOpen() {
-    return openMenu !== null;
-}
-
 // Where the focus goes back to when the menus are left: where it was before them.
 export function keepFocus(element) {
     returnFocus = element;
