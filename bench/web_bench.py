@@ -3,8 +3,10 @@
 long the Enter that ends trading or a turn takes until its lines are painted, for the page and,
 side by side in the same run, for a page whose log re-sets its whole text for every line
 (bench/literal.html, the same module): in a text box, the plain counterpart of the window's log,
-and in a div like the page's. All times are taken inside the pages with
-performance.now() and requestAnimationFrame.
+and in a div like the page's. The same on a phone as it stands here: Chromium with its CPU
+slowed 4 times (CDP's Emulation.setCPUThrottlingRate) at 360 x 740 with touch. And the page's own
+time of a turn in Firefox ESR and in WebKit (WebKitGTK), driven as the page's tests drive them.
+All times are taken inside the pages with performance.now() and requestAnimationFrame.
 
 Chromium runs with its frame rate unlimited (no wait for a 60 Hz vsync), so that a turn's time is
 the page's work and the browser's frame, as the window benchmarks' Xvfb has no vsync either.
@@ -61,8 +63,10 @@ addEventListener('keydown', (event) => {
     window.__bench.armed = false;
     const start = event.timeStamp;
     const input = document.getElementById('Text2');
+    // The page clears its input line at Enter and is busy until the entry is handled; the
+    // plain page clears its line once it has handled the entry.
     const check = () => {
-        if (input.value !== '') {
+        if (input.value !== '' || window.selvarn.busy === true) {
             requestAnimationFrame(check);
             return;
         }
@@ -89,6 +93,7 @@ wait();
 # a page at rest (right after a frame, the next one waits for the last to be drawn, which with
 # this machine's software compositing has measured up to 7 ms).
 SETTLE_MS = 30
+PHONE = (360, 740)
 WAIT_IDLE = """
 const arm = arguments[0];
 const done = arguments[arguments.length - 1];
@@ -110,7 +115,9 @@ wait();
 """
 
 
-def open_browser(logging=False):
+def open_browser(logging=False, phone=False):
+    """Chromium; phone: a mid-range phone as it stands here, its CPU slowed 4 times and a
+    viewport of 360 x 740 with touch."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in [
@@ -130,6 +137,12 @@ def open_browser(logging=False):
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_script_timeout(60)
+    if phone:
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 1, "mobile": True})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                               {"enabled": True, "maxTouchPoints": 5})
     return driver
 
 
@@ -182,8 +195,8 @@ def page_load(page_url):
     return files, foreign
 
 
-def first_paints(page_url, loads):
-    driver = open_browser()
+def first_paints(page_url, loads, phone=False):
+    driver = open_browser(phone=phone)
     try:
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                {"source": FIRST_PAINT_PROBE})
@@ -210,8 +223,8 @@ def first_paints(page_url, loads):
 class Table:
     """One browser with one page, its game seeded and its pauses off."""
 
-    def __init__(self, url, switch_pauses_off):
-        self.driver = open_browser()
+    def __init__(self, url, switch_pauses_off, phone=False):
+        self.driver = open_browser(phone=phone)
         self.driver.get(url)
         ready = self.driver.execute_async_script(WAIT_READY)
         if ready is not True:
@@ -292,8 +305,9 @@ def report(result, prefix, times):
         result.update(latencies(prefix + "page_own_", own))
 
 
-def turns(page_url, literal_url, entries, turn_ends, count):
-    """The page alone, then side by side with the plain page (a text box and a div)."""
+def turns(page_url, literal_url, entries, turn_ends, count, phone_count):
+    """The page alone, then on a phone, then side by side with the plain page (a text box and a
+    div)."""
     result = {"turns": count}
     ours = Table(page_url, switch_pauses_off=True)
     try:
@@ -301,6 +315,13 @@ def turns(page_url, literal_url, entries, turn_ends, count):
     finally:
         ours.quit()
     report(result, "alone_", alone)
+    phone = Table(page_url, switch_pauses_off=True, phone=True)
+    try:
+        on_phone = play({"ours": phone}, entries, turn_ends, phone_count)["ours"]
+    finally:
+        phone.quit()
+    result["cpu4_turns"] = phone_count
+    report(result, "cpu4_", on_phone)
 
     tables = {}
     try:
@@ -322,6 +343,38 @@ def turns(page_url, literal_url, entries, turn_ends, count):
     return result
 
 
+def other_engine(engine, page_path, seed, entries, turn_ends, count):
+    """The page in Firefox or WebKit (as the page's tests drive them), its pauses off: the page's
+    own time of each Enter that ends trading or a turn once the log is full, from the Enter to
+    the animation frame after its lines were shown (selvarn.lastTurnMs)."""
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+    import page
+    browser = page.Page(seed=seed, engine=engine, path=str(page_path), width=1280, height=960,
+                        framed=False)
+    try:
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        browser.idle()
+        if browser.run("return selvarn.pauseMs()") != 0:
+            raise RuntimeError(f"{engine}: the pause switch did not go off")
+        times = []
+        for index, entry in enumerate(entries):
+            if index not in turn_ends or len(browser.run("return selvarn.logText()")) < 7000:
+                browser.enter(entry)
+                continue
+            browser.keys(*entry)
+            browser.idle()
+            browser.run("selvarn.lastTurnMs = null")
+            browser.keys(Keys.ENTER)
+            browser.until("!selvarn.busy && selvarn.lastTurnMs !== null")
+            times.append(browser.run("return selvarn.lastTurnMs"))
+            if len(times) == count:
+                return times
+        raise RuntimeError(f"{engine}: only {len(times)} timed turns in the entries")
+    finally:
+        browser.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, type=pathlib.Path)
@@ -334,6 +387,10 @@ def main():
     parser.add_argument("--out", required=True, type=pathlib.Path)
     parser.add_argument("--turns", type=int, default=1000)
     parser.add_argument("--loads", type=int, default=21)
+    parser.add_argument("--phone-turns", type=int, default=300,
+                        help="timed turns on the slowed phone")
+    parser.add_argument("--engine-turns", type=int, default=200,
+                        help="timed turns in Firefox and in WebKit")
     parser.add_argument("--seed", type=int, default=7001,
                         help="the seed the entries were made for")
     args = parser.parse_args()
@@ -370,8 +427,22 @@ def main():
     print(f"first paint: median {result['first_paint_median_ms']:.1f} ms over"
           f" {len(paints)} loads", flush=True)
 
+    paints, _ = first_paints(page_url + seeded, args.loads, phone=True)
+    result["first_paint_cpu4_median_ms"] = statistics.median(paints)
+    result["first_paint_cpu4_max_ms"] = max(paints)
+    print(f"first paint on a phone (CPU 4x slower, 360 x 740): median"
+          f" {result['first_paint_cpu4_median_ms']:.1f} ms", flush=True)
+
     result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded, entries,
-                        turn_ends, args.turns))
+                        turn_ends, args.turns, args.phone_turns))
+    print(f"turns on a phone: p99 {result['cpu4_p99_ms']:.2f} ms", flush=True)
+    for engine in ("firefox", "webkit"):
+        times = other_engine(engine, args.page.resolve(), args.seed, entries, turn_ends,
+                             args.engine_turns)
+        result[engine + "_turns"] = len(times)
+        result.update(latencies(engine + "_", times))
+        print(f"turns in {engine}: p50 {result[engine + '_p50_ms']:.2f} ms, p99"
+              f" {result[engine + '_p99_ms']:.2f} ms", flush=True)
     print(f"turns: alone p99 {result['alone_p99_ms']:.2f} ms; whole-text re-set p50"
           f" {result['literal_p50_ms']:.1f} ms (ratio {result['ratio_median']:.1f} x), in a div"
           f" {result['literal_div_p50_ms']:.1f} ms ({result['ratio_div_median']:.1f} x)",

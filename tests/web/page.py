@@ -1,33 +1,43 @@
-"""Driving the web page in headless Chromium, and what the native runner says it must show.
+"""Driving the web page in a browser, and what the native runner says it must show.
 
+Three engines: Chromium (Debian's, through chromium-driver), Firefox (Debian's Firefox ESR,
+through puppeteer-core over WebDriver BiDi: firefox.mjs) and WebKit (WebKitGTK's MiniBrowser
+through WebKitWebDriver, on an Xvfb display of its own); SELVARN_ENGINE names the one to use.
 The page is played as a player plays it: keys typed into whatever has the focus, menus opened
-with the mouse or the access keys. The log the page must show after each entry is rebuilt from
-the native selvarn-replay's trace for the same entries and seed, the way the window builds it.
+with the mouse, a finger or the access keys. What the page must show after each entry is what
+the native selvarn-replay says for the same entries and seed: its log (--log), its panel
+(--status) and its console calls (--trace).
 """
 
+import atexit
+import functools
+import html
+import http.server
 import json
 import os
+import shutil
 import subprocess
+import tempfile
+import threading
+import time
 import urllib.parse
 
 from selenium import webdriver
+from selenium.common.exceptions import ElementClickInterceptedException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 PAGE = os.environ.get("SELVARN_PAGE", "")
 REPLAY = os.environ.get("SELVARN_NATIVE_REPLAY", "")
 GOLDEN = os.environ.get("SELVARN_GOLDEN", "")
-
-KEEP = 7000  # the log keeps its last 7000 UTF-16 code units before each new line
-
-RANK_TITLES = [
-    "Prospectors", "Small Team", "Large Team", "Small Company", "Medium Company",
-    "Large Company", "Small Conglomeration", "Medium Conglomeration", "Large Conglomeration",
-    "XXXL Conglomeration", "Owner of Half the Moon", "Owner of 3/4 of the Moon",
-    "Boss of All Mining on the Moon", "Ruler of the Universe!!!!",
-]
+ENGINE = os.environ.get("SELVARN_ENGINE", "chromium")
+ENGINES = ("chromium", "firefox", "webkit")
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def golden_entries(case):
@@ -50,142 +60,409 @@ def run_replay(entries, seed, *options):
     return result.stdout.decode("utf-8")
 
 
-def trace(entries, seed, separator="."):
-    """One (kind, text) pair per console call."""
-    lines = run_replay(entries, seed, "--trace", "--decimal-separator", separator).split("\n")
-    assert lines[-1] == ""
-    return [(line[0], line[2:]) for line in lines[:-1]]
-
-
-def utf16_tail(text, count):
-    data = text.encode("utf-16-le", "surrogatepass")
-    if len(data) <= 2 * count:
-        return text
-    return data[-2 * count:].decode("utf-16-le", "surrogatepass")
-
-
-def utf16_length(text):
-    return len(text.encode("utf-16-le", "surrogatepass")) // 2
-
-
-def log_of(calls):
-    """The window's log text after these calls: P cuts to the last 7000 and adds CR LF and the
-    line, E adds a blank and the text, C empties it."""
-    log = ""
-    for kind, text in calls:
-        if kind == "P":
-            log = utf16_tail(log, KEEP) + "\r\n" + text
-        elif kind == "E":
-            log += " " + text
-        elif kind == "C":
-            log = ""
-    return log
-
-
 class Reference:
-    """What the page must show after each entry of a game: the calls of every prefix of the
-    entries (the calls of the first k entries begin the calls of the first k + 1)."""
+    """What the page must show after each entry of a game, as the native runner says: the console
+    calls of each entry (the start's first), the log's text and the panel's lines after it."""
 
     def __init__(self, entries, seed, separator="."):
         self.entries = entries
         self.seed = seed
-        self.calls = [trace(entries[:k], seed, separator) for k in range(len(entries) + 1)]
-        for shorter, longer in zip(self.calls, self.calls[1:]):
-            assert longer[:len(shorter)] == shorter
+        output = run_replay(entries, seed, "--trace", "--log", "--status",
+                            "--decimal-separator", separator)
+        lines = output.split("\n")
+        assert lines[-1] == ""
+        self.entry_calls, self.logs, self.panels = [], [], []
+        calls = []
+        for line in lines[:-1]:
+            if line.startswith('"'):
+                self.logs.append(json.loads(line))
+            elif line.startswith("["):
+                self.panels.append(json.loads(line))
+                self.entry_calls.append(calls)
+                calls = []
+            else:
+                calls.append((line[0], line[2:]))
+        assert calls == [] and len(self.logs) == len(self.panels) == len(entries) + 1
+        # The calls of the first k entries, the start's included.
+        self.calls = [sum(self.entry_calls[:k + 1], []) for k in range(len(entries) + 1)]
 
-    def log(self, k):
-        """The log after k entries."""
-        return log_of(self.calls[k])
+    def log(self, k=None):
+        """The log after k entries (all of them when k is left out)."""
+        return self.logs[len(self.entries) if k is None else k]
+
+    def panel(self, k=None):
+        """The panel's lines for the current player after k entries."""
+        return self.panels[len(self.entries) if k is None else k]
 
     def new_calls(self, k):
         """The calls of entry k (1-based); 0 gives the start."""
-        return self.calls[k][len(self.calls[k - 1]):] if k > 0 else self.calls[0]
+        return self.entry_calls[k]
 
     def new_lines(self, k):
         return [text for kind, text in self.new_calls(k) if kind == "P"]
 
 
-def state(entries, seed):
-    """The native runner's state dump after the entries: name -> value text."""
-    dump = run_replay(entries, seed, "--dump").split("#state\n", 1)[1]
-    values = {}
-    for line in dump.split("\n"):
-        if line:
-            name, _, value = line.partition(" ")
-            values[name] = value
-    return values
+def log_after(entries, seed):
+    """The log after these entries."""
+    return Reference(entries, seed).log()
 
 
-def decimal_text(value, separator):
-    text = "%.15G" % float(value)
-    return "0" if text in ("0", "-0") else text.replace(".", separator)
-
-
-def status_lines(values, separator="."):
-    """The panel's fifteen lines for the current player, from a state dump."""
-    player = "Players(%s)." % values["CurrentPlayer"]
-    field = lambda name: values[player + name]
-    dec = lambda name: decimal_text(field(name), separator)
-    return [
-        " Spiller:           " + values["CurrentPlayer"],
-        " Navn:              " + field("Name") + ", " + RANK_TITLES[int(field("Rank")) - 1],
-        " Arbeidere:         " + dec("Workers"),
-        " Boretårn:          " + dec("DrillTowers"),
-        " Drivhus:           " + dec("Greenhouses"),
-        " Gullsmelteverk:    " + field("SmelterModules"),
-        " Kredritter:        " + dec("Credits"),
-        " Lasere:            " + field("Lasers"),
-        " Resturanger:       " + field("Restaurants"),
-        " Romstasjon:        " + field("StationModules"),
-        " Jedier:            " + field("Jedi"),
-        " Transport-romskip: " + field("Transports"),
-        "",
-        " Vann:              " + dec("Water"),
-        " Land:              " + dec("Land"),
-    ]
+def panel_text(lines):
+    """The panel's text as the page shows it: each line begun by a line break."""
+    return "".join("\n" + line for line in lines)
 
 
 # --- The page ---
 
-class Page:
-    """The page in a headless Chromium of its own."""
+class Server:
+    """A static server of a folder on the loopback address, as a host serves the page."""
 
-    def __init__(self, seed=None, language="en-US", width=1000, height=760, query=None,
-                 network_log=False, path=None):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage", "--lang=" + language,
-                         "--autoplay-policy=no-user-gesture-required",
-                         f"--window-size={width},{height}"]:
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {"intl.accept_languages": language})
-        logging = {"browser": "ALL"}
-        if network_log:
-            logging["performance"] = "ALL"
-        options.set_capability("goog:loggingPrefs", logging)
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    def __init__(self, folder, port=0):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm",
+                             ".webmanifest": "application/manifest+json"})
+
+    def log_message(self, *arguments):
+        pass
+
+
+class ClickIntercepted(Exception):
+    """A click that another element (a modal box's backdrop, say) took."""
+
+
+# The keys of the tests (Selenium's) by the names puppeteer gives them.
+PUPPETEER_KEYS = {
+    Keys.ENTER: "Enter", Keys.RETURN: "Enter", Keys.BACKSPACE: "Backspace", Keys.TAB: "Tab",
+    Keys.ESCAPE: "Escape", Keys.HOME: "Home", Keys.END: "End", Keys.DELETE: "Delete",
+    Keys.ARROW_LEFT: "ArrowLeft", Keys.ARROW_RIGHT: "ArrowRight", Keys.ARROW_UP: "ArrowUp",
+    Keys.ARROW_DOWN: "ArrowDown", Keys.F10: "F10", Keys.SHIFT: "Shift", Keys.CONTROL: "Control",
+    Keys.ALT: "Alt", Keys.SPACE: " ",
+}
+
+# Catches what goes wrong in the page once it is loaded, for engines whose driver keeps no log.
+CATCH_ERRORS = """
+    window.selvarnErrors = [];
+    addEventListener('error', (e) => selvarnErrors.push(String(e.message)));
+    addEventListener('unhandledrejection', (e) => selvarnErrors.push(String(e.reason)));
+    for (const level of ['error']) {
+        const write = console[level].bind(console);
+        console[level] = (...parts) => { selvarnErrors.push(parts.join(' ')); write(...parts); };
+    }"""
+
+
+class Xvfb:
+    """An X display of its own, for an engine that needs one."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24", "-nolisten",
+             "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            self.display = ":" + numbers.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def webkit_locale(language):
+    """WebKitGTK takes its language from the C library's locale: the environment that gives it
+    this one. A locale other than English is built from its sources into a folder of its own."""
+    name = language.replace("-", "_")
+    if name.startswith("en"):
+        return {"LANG": "C.UTF-8", "LANGUAGE": name}
+    folder = tempfile.mkdtemp(prefix="selvarn-locale-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, name + ".UTF-8")],
+                   check=True, stdout=subprocess.DEVNULL)
+    return {"LOCPATH": folder, "LANG": name + ".UTF-8", "LANGUAGE": name}
+
+
+class SeleniumEngine:
+    """Chromium or WebKit through their WebDriver."""
+
+    def __init__(self, engine, language, width, height, touch, network_log, framed):
+        self.engine = engine
+        self.framed = framed
+        self.touch = touch
+        self.xvfb = None
+        self.holder = None
+        if engine == "chromium":
+            options = webdriver.ChromeOptions()
+            options.binary_location = "/usr/bin/chromium"
+            for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
+                             "--disable-dev-shm-usage", "--lang=" + language,
+                             "--autoplay-policy=no-user-gesture-required",
+                             f"--window-size={width},{height}"]:
+                options.add_argument(argument)
+            options.add_experimental_option("prefs", {"intl.accept_languages": language})
+            logging = {"browser": "ALL"}
+            if network_log:
+                logging["performance"] = "ALL"
+            options.set_capability("goog:loggingPrefs", logging)
+            self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                                           options=options)
+            if touch:
+                self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                            {"enabled": True, "maxTouchPoints": 5})
+            self.resize(width, height)
+        else:
+            from selenium.webdriver.webkitgtk.options import Options
+            self.xvfb = Xvfb()
+            options = Options()
+            options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+            options.add_argument("--automation")
+            environment = dict(os.environ, DISPLAY=self.xvfb.display,
+                               **webkit_locale(language))
+            saved = dict(os.environ)
+            os.environ.update(environment)  # the driver's process inherits it
+            try:
+                self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
+                                                  options=options)
+            finally:
+                os.environ.clear()
+                os.environ.update(saved)
+            self.driver.set_window_size(1500, 1100)
+            self.size = (width, height)
+            if not framed:
+                self.driver.get("about:blank")
+                self.resize(width, height)
         self.driver.set_script_timeout(60)
-        parameters = dict(query or {})
-        if seed is not None:
-            parameters["seed"] = str(seed)
-        self.url = "file://" + urllib.parse.quote(os.path.abspath(path or PAGE))
-        if parameters:
-            self.url += "?" + urllib.parse.urlencode(parameters)
-        self.driver.get(self.url)
-        self.wait("selvarn.ready")
+
+    def open(self, url):
+        if not self.framed:
+            self.driver.get(url)
+            return
+        # MiniBrowser's window is never narrower than its toolbar: the page goes into a frame
+        # of the viewport's size, a viewport of its own for the page's layout and media rules.
+        self.holder = os.path.join(tempfile.mkdtemp(prefix="selvarn-frame-"), "frame.html")
+        with open(self.holder, "w", encoding="utf-8") as file:
+            file.write("<!DOCTYPE html><body style='margin:0'><iframe id='page' src='%s' "
+                       "style='border:0;display:block;width:%dpx;height:%dpx'></iframe>"
+                       "<script>document.getElementById('page').focus()</script>"
+                       % (html.escape(url, quote=True), *self.size))
+        self.driver.get("file://" + urllib.parse.quote(self.holder))
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, "page"))
+
+    def focus_frame(self):
+        """Gives the frame the focus, and the input line as the page gave it at its start: a
+        frame of another origin (a file's) takes the focus only from the player, so a click on
+        the input line puts it there."""
+        self.driver.find_element(By.ID, "Text2").click()
 
     def close(self):
         self.driver.quit()
+        if self.xvfb:
+            self.xvfb.close()
+        if self.holder:
+            shutil.rmtree(os.path.dirname(self.holder), ignore_errors=True)
 
     def run(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
 
     def wait(self, promise):
-        """Waits for a promise of the page, such as selvarn.idle()."""
-        result = self.driver.execute_async_script(
+        return self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             f"Promise.resolve({promise}).then(() => done(null), (e) => done(String(e)));")
+
+    def keys(self, keys):
+        actions = ActionChains(self.driver)
+        for modifier, key in keys:
+            if modifier:
+                actions.key_down(modifier)
+            actions.send_keys(key)
+            if modifier:
+                actions.key_up(modifier)
+        actions.perform()
+
+    def click(self, id_, x, y):
+        element = self.driver.find_element(By.ID, id_)
+        if self.touch:
+            touch = PointerInput(interaction.POINTER_TOUCH, "finger")
+            actions = ActionBuilder(self.driver, mouse=touch)
+            actions.pointer_action.move_to_location(int(x), int(y)).pointer_down().pointer_up()
+            actions.perform()
+            return
+        try:
+            element.click()
+        except ElementClickInterceptedException as error:
+            raise ClickIntercepted(id_) from error
+
+    def resize(self, width, height):
+        """The viewport made width x height: the window is the viewport and the frame."""
+        self.size = (width, height)
+        if self.framed:
+            if self.holder:
+                self.driver.switch_to.default_content()
+                self.driver.execute_script(
+                    "const frame = document.getElementById('page');"
+                    "frame.style.width = arguments[0] + 'px';"
+                    "frame.style.height = arguments[1] + 'px';", width, height)
+                self.driver.switch_to.frame(self.driver.find_element(By.ID, "page"))
+            return
+        for _ in range(3):
+            inner = self.run("return [innerWidth, innerHeight]")
+            if inner == [width, height]:
+                return
+            outer = self.driver.get_window_size()
+            self.driver.set_window_size(outer["width"] + width - inner[0],
+                                        outer["height"] + height - inner[1])
+
+    def screenshot(self, path):
+        if not self.framed:
+            self.driver.save_screenshot(path)
+            return
+        self.driver.switch_to.default_content()
+        self.driver.find_element(By.ID, "page").screenshot(path)
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, "page"))
+
+    def errors(self):
+        if self.engine == "chromium":
+            return [entry["message"] for entry in self.driver.get_log("browser")
+                    if entry["level"] == "SEVERE"]
+        return self.run("return window.selvarnErrors ? selvarnErrors.splice(0) : []")
+
+    def requests(self):
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+
+class FirefoxEngine:
+    """Firefox ESR through puppeteer-core (firefox.mjs, a process of its own)."""
+
+    def __init__(self, language, width, height, touch):
+        self.process = subprocess.Popen(
+            ["node", os.path.join(HERE, "firefox.mjs")], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        self.start = dict(width=width, height=height, language=language, touch=touch)
+        self.touch = touch
+
+    def call(self, op, **arguments):
+        self.process.stdin.write(json.dumps(dict(arguments, op=op)) + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError("the Firefox driver stopped")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError(answer["error"])
+        return answer["value"]
+
+    def open(self, url):
+        self.call("open", url=url, **self.start)
+
+    def close(self):
+        try:
+            self.call("close")
+        finally:
+            self.process.wait(timeout=30)
+
+    def run(self, script, *arguments):
+        return self.call("run", body=script, args=list(arguments))
+
+    def wait(self, promise):
+        try:
+            self.call("wait", promise=promise)
+        except RuntimeError as error:
+            return str(error)
+        return None
+
+    def keys(self, keys):
+        self.call("keys", keys=[[PUPPETEER_KEYS.get(modifier) if modifier else None,
+                                 PUPPETEER_KEYS.get(key, key)] for modifier, key in keys])
+
+    def click(self, id_, x, y):
+        self.call("click", x=x, y=y, touch=self.touch)
+
+    def resize(self, width, height):
+        self.call("resize", width=width, height=height)
+
+    def screenshot(self, path):
+        self.call("screenshot", path=path)
+
+    def errors(self):
+        return self.call("errors")
+
+    def requests(self):
+        return self.call("requests")
+
+
+class Page:
+    """The page in a browser of its own: engine is chromium, firefox or webkit (SELVARN_ENGINE
+    when left out); touch makes the pointer a finger (coarse) where the engine can. WebKit shows
+    the page in a frame of the viewport's size unless framed is false (then the viewport is no
+    narrower than MiniBrowser's window)."""
+
+    def __init__(self, seed=None, language="en-US", width=1000, height=760, query=None,
+                 network_log=False, path=None, engine=None, touch=False, url=None,
+                 framed=True):
+        self.engine_name = engine or ENGINE
+        if self.engine_name == "firefox":
+            self.engine = FirefoxEngine(language, width, height, touch)
+        else:
+            self.engine = SeleniumEngine(self.engine_name, language, width, height, touch,
+                                         network_log, framed and self.engine_name == "webkit")
+        parameters = dict(query or {})
+        if seed is not None:
+            parameters["seed"] = str(seed)
+        self.url = url or "file://" + urllib.parse.quote(os.path.abspath(path or PAGE))
+        if parameters:
+            self.url += "?" + urllib.parse.urlencode(parameters)
+        self.load(self.url)
+
+    def load(self, url):
+        self.engine.open(url)
+        self.wait("selvarn.ready")
+        if self.engine_name == "webkit":
+            self.run(CATCH_ERRORS)
+            if self.engine.framed:
+                self.engine.focus_frame()
+
+    def reload(self):
+        """Reloads the page as the player does (the page's own reload, which a service worker
+        answers; Firefox's driver would fetch a page it navigates to past the worker)."""
+        self.run("window.selvarnGone = true; setTimeout(() => location.reload(), 20)")
+        for _ in range(200):
+            time.sleep(0.05)
+            try:
+                if self.run("return !window.selvarnGone && !!window.selvarn"):
+                    break
+            except Exception:  # the old page going away under the driver
+                pass
+        self.wait("selvarn.ready")
+        if self.engine_name == "webkit":
+            self.run(CATCH_ERRORS)
+
+    def close(self):
+        if self.engine:
+            self.engine.close()
+            self.engine = None
+
+    def run(self, script, *arguments):
+        return self.engine.run(script, *arguments)
+
+    def wait(self, promise):
+        """Waits for a promise of the page, such as selvarn.idle()."""
+        result = self.engine.wait(promise)
         assert result is None, result
 
     def until(self, condition):
@@ -196,36 +473,65 @@ class Page:
     def idle(self):
         self.wait("selvarn.idle()")
 
-    def element(self, id_):
-        return self.driver.find_element(By.ID, id_)
-
     def text(self, id_):
         return self.run("return document.getElementById(arguments[0]).textContent", id_)
 
     def log(self):
         return self.text("Text1")
 
+    def value(self, id_):
+        """What an input box holds."""
+        return self.run("return document.getElementById(arguments[0]).value", id_)
+
     def focused(self):
         return self.run("return document.activeElement && document.activeElement.id")
 
     def keys(self, *keys):
         """Keys typed into whatever has the focus, one after another."""
-        actions = ActionChains(self.driver)
-        for key in keys:
-            actions.send_keys(key)
-        actions.perform()
+        self.engine.keys([(None, key) for key in keys])
 
     def chord(self, modifier, key):
-        ActionChains(self.driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+        self.engine.keys([(modifier, key)])
 
     def enter(self, entry):
         """Types an entry key by key, presses Enter and waits until it is played back."""
         self.keys(*entry, Keys.ENTER)
         self.idle()
 
+    def box(self, id_):
+        """An element's place in the viewport: left, top, right, bottom."""
+        return self.run("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                        "return [r.left, r.top, r.right, r.bottom];", id_)
+
+    def click(self, id_):
+        """A click (or with touch, a tap) in the middle of an element, as the pointer gives it:
+        ClickIntercepted when something else lies there."""
+        left, top, right, bottom = self.box(id_)
+        x, y = (left + right) / 2, (top + bottom) / 2
+        hit = self.run("const at = document.elementFromPoint(arguments[0], arguments[1]);"
+                       "return !!at && document.getElementById(arguments[2]).contains(at);",
+                       x, y, id_)
+        if not hit:
+            raise ClickIntercepted(id_)
+        self.engine.click(id_, x, y)
+
+    def enabled(self, id_):
+        return self.run("return !document.getElementById(arguments[0]).disabled", id_)
+
+    def displayed(self, id_):
+        return self.run("const e = document.getElementById(arguments[0]);"
+                        "return e.getClientRects().length > 0 &&"
+                        " getComputedStyle(e).visibility !== 'hidden';", id_)
+
+    def resize(self, width, height):
+        """Makes the viewport width x height."""
+        self.engine.resize(width, height)
+
+    def screenshot(self, path):
+        self.engine.screenshot(path)
+
     def console_errors(self):
-        return [entry for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE"]
+        return self.engine.errors()
 
     def computed(self, id_, property_):
         return self.run("return getComputedStyle(document.getElementById(arguments[0]))"
@@ -237,9 +543,24 @@ class Page:
                         "(entry) => [...entry.children].map((line) => line.textContent))")
 
     def network_requests(self):
-        urls = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                urls.append(message["params"]["request"]["url"])
-        return urls
+        """The addresses the page asked for (Chromium and Firefox)."""
+        return self.engine.requests()
+
+    def paste(self, text):
+        """Pastes a text into what has the focus. Chromium and Firefox: through the system's
+        clipboard and Ctrl+V. WebKit's driver gives a page no clipboard to write to, so there it
+        is the paste event that Ctrl+V makes, with the text on its clipboard data."""
+        if self.engine_name != "webkit":
+            if self.engine_name == "chromium":
+                self.engine.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                    "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+            self.wait("navigator.clipboard.writeText(%s)" % json.dumps(text))
+            self.chord(Keys.CONTROL, "v")
+            return
+        self.run("const data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+                 "const event = new ClipboardEvent('paste', {clipboardData: data,"
+                 " bubbles: true, cancelable: true});"
+                 "if (document.activeElement.dispatchEvent(event)) {"
+                 "  const box = document.activeElement;"
+                 "  box.setRangeText(arguments[0], box.selectionStart, box.selectionEnd, 'end');"
+                 "}", text)

@@ -5,15 +5,21 @@ the native runner and SELVARN_GOLDEN the transcript cases whose entries are play
 """
 
 import json
+import os
+import re
+import shutil
+import statistics
+import struct
 import sys
+import tempfile
 import time
 import unittest
+import urllib.request
 
-from selenium.common.exceptions import ElementClickInterceptedException
 from selenium.webdriver.common.keys import Keys
 
 import page
-from page import Page, Reference
+from page import ClickIntercepted, Page, Reference
 
 WHOLE_GAME_SEED = 2024
 PLAY_SEED = 42
@@ -31,6 +37,26 @@ def pausing_entry(start=()):
         if PAUSE in reference.new_calls(n):
             return entries, reference, n
     raise AssertionError("no such pause in the first 40 entries")
+
+
+def log_rows(browser):
+    """The log's rows: each one's text and its height in lines (the height of a row with a
+    short line being one line)."""
+    rows = browser.run("return [...document.querySelectorAll('#Text1 > .group > div')].map("
+                       "(row) => [row.textContent, row.getBoundingClientRect().height]);")
+    unit = statistics.median(height for text, height in rows
+                             if 0 < len(text.rstrip("\r\n")) <= 30)
+    return [(text, height / unit) for text, height in rows]
+
+
+def contrast(first, second):
+    """The contrast ratio of two CSS rgb() colours."""
+    def luminance(colour):
+        channels = [int(part) / 255 for part in re.findall(r"[\d.]+", colour)[:3]]
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    high, low = sorted([luminance(first), luminance(second)], reverse=True)
+    return (high + 0.05) / (low + 0.05)
 
 
 class WebPageTest(unittest.TestCase):
@@ -55,8 +81,11 @@ class WebPageTest(unittest.TestCase):
         reference = Reference(entries, WHOLE_GAME_SEED)
         kinds = {kind for calls in reference.calls for kind, _ in calls}
         self.assertTrue({"P", "E", "C", "S", "M"} <= kinds, kinds)
-        longest = max(page.utf16_length(reference.log(k)) for k in range(len(entries)))
-        self.assertGreater(longest, page.KEEP)
+        # The log is cut at its front on the way (not only emptied by a new game).
+        cut = [k for k in range(1, len(entries) + 1)
+               if not reference.log(k).startswith(reference.log(k - 1))
+               and ("C", "") not in reference.new_calls(k)]
+        self.assertNotEqual(cut, [])
 
         browser = self.open(seed=WHOLE_GAME_SEED)
         self.assertTrue(browser.run("return selvarn.seeded"))
@@ -85,10 +114,9 @@ class WebPageTest(unittest.TestCase):
         for k, entry in enumerate(entries, start=1):
             browser.enter(entry)
             self.assertPlayed(browser, reference, k, entry)
-        browser.element("Command1").click()
+        browser.click("Command1")
         browser.idle()
-        expected = page.status_lines(page.state(entries, PLAY_SEED), ",")
-        self.assertEqual(browser.text("Label1"), "".join("\n" + line for line in expected))
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
 
     # --- The panel ---
 
@@ -98,48 +126,47 @@ class WebPageTest(unittest.TestCase):
         starts a new game with the button disabled."""
         entries = page.golden_entries("seeded-play")
         browser = self.open(seed=PLAY_SEED)
-        self.assertFalse(browser.element("Command1").is_enabled())
+        self.assertFalse(browser.enabled("Command1"))
         for entry in entries[:5]:  # players and names: no year start yet
             browser.enter(entry)
-            self.assertFalse(browser.element("Command1").is_enabled())
+            self.assertFalse(browser.enabled("Command1"))
         played = 16
         for entry in entries[5:played]:
             browser.enter(entry)
         reference = Reference(entries[:played + 1], PLAY_SEED)
-        self.assertTrue(browser.element("Command1").is_enabled())
+        self.assertTrue(browser.enabled("Command1"))
         log_before = browser.log()
         self.assertEqual(log_before, reference.log(played))
 
-        browser.element("Command1").click()
+        browser.click("Command1")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
         self.assertEqual(browser.focused(), "Command1")
-        expected = page.status_lines(page.state(entries[:played], PLAY_SEED))
-        self.assertEqual(browser.text("Label1"), "".join("\n" + line for line in expected))
-        self.assertTrue(browser.element("Label1").is_displayed())
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel(played)))
+        self.assertTrue(browser.displayed("Label1"))
         self.assertEqual(browser.computed("Text1", "visibility"), "hidden")
         self.assertEqual(browser.computed("Label1", "background-color"), "rgba(0, 0, 0, 0)")
 
         # Enter while the panel shows: the text stays and nothing reaches the rules.
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.enter(entries[played])
         self.assertEqual(browser.run("return document.getElementById('Text2').value"),
                          entries[played])
         self.assertEqual(browser.log(), log_before)
 
-        browser.element("Command1").click()
+        browser.click("Command1")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Map")
-        self.assertFalse(browser.element("Label1").is_displayed())
+        self.assertFalse(browser.displayed("Label1"))
         self.assertEqual(browser.computed("Text1", "visibility"), "visible")
         self.assertEqual(browser.log(), log_before)
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.keys(Keys.ENTER)
         browser.idle()
         self.assertPlayed(browser, reference, played + 1)
 
         # Alt+M opens the panel from the keyboard; Ny then brings the log back.
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.chord(Keys.ALT, "m")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
@@ -147,9 +174,9 @@ class WebPageTest(unittest.TestCase):
         browser.keys("n")
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Map")
-        self.assertFalse(browser.element("Label1").is_displayed())
-        self.assertFalse(browser.element("Command1").is_enabled())
-        self.assertEqual(browser.log(), page.log_of(page.trace([], PLAY_SEED)))
+        self.assertFalse(browser.displayed("Label1"))
+        self.assertFalse(browser.enabled("Command1"))
+        self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(browser.focused(), "Text2")
 
     # --- Menus, colours and dialogs ---
@@ -159,11 +186,13 @@ class WebPageTest(unittest.TestCase):
         Escape); returns the error box's texts when it showed. The focus goes back to where it
         was."""
         focused = browser.focused()
-        browser.element("mnuColor").click()
-        browser.element(menu_item).click()
+        browser.click("mnuColor")
+        browser.click(menu_item)
         self.assertTrue(browser.run("return document.getElementById('ColourDialog').open"))
         self.assertEqual(browser.text("ColourTitle"), "Farge")
         self.assertEqual(browser.text("ColourPrompt"), "Skriv inn farge-indexen (0-15)")
+        # The standard buttons speak Norwegian, as in the window.
+        self.assertEqual([browser.text("ColourOk"), browser.text("ColourCancel")], ["OK", "Avbryt"])
         self.assertEqual(browser.focused(), "ColourEntry")
         self.assertEqual(browser.run("return document.getElementById('ColourEntry').value"), "1")
         # The pre-filled 1 is selected: typing replaces it.
@@ -173,7 +202,7 @@ class WebPageTest(unittest.TestCase):
         if button == "Escape":
             browser.keys(Keys.ESCAPE)
         else:
-            browser.element(button).click()
+            browser.click(button)
         # The prompt closes first; the error box, if any, opens after it.
         browser.until("!document.getElementById('ColourDialog').open &&"
                       " (document.getElementById('ErrorDialog').open || !selvarn.busy)")
@@ -289,7 +318,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.focused(), "mnuStopp")
         browser.keys(Keys.ESCAPE)
         self.assertEqual(expanded("mnuColor"), "false")
-        self.assertFalse(browser.element("mnuColorMenu").is_displayed())
+        self.assertFalse(browser.displayed("mnuColorMenu"))
         self.assertEqual(browser.focused(), "Text2")
 
         # The pause switch: by its access key, by Enter, by the mouse.
@@ -303,18 +332,18 @@ class WebPageTest(unittest.TestCase):
         browser.keys(Keys.ARROW_UP, Keys.ENTER)
         browser.idle()
         self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("true", 500))
-        browser.element("mnuColor").click()
-        browser.element("mnuStopp").click()
+        browser.click("mnuColor")
+        browser.click("mnuStopp")
         browser.idle()
         self.assertEqual((checked(), browser.run("return selvarn.pauseMs()")), ("false", 0))
         self.assertEqual(browser.focused(), "Text2")
 
         # A click outside closes a menu; F10 goes to the menu bar.
-        browser.element("mnuFile").click()
+        browser.click("mnuFile")
         self.assertEqual(expanded("mnuFile"), "true")
-        browser.element("Text1").click()
+        browser.click("Text1")
         self.assertEqual(expanded("mnuFile"), "false")
-        browser.element("Text2").click()
+        browser.click("Text2")
         browser.keys(Keys.F10)
         self.assertEqual(browser.focused(), "mnuFile")
         browser.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
@@ -328,8 +357,8 @@ class WebPageTest(unittest.TestCase):
         browser.chord(Keys.ALT, "r")
         browser.keys("b")
         self.assertEqual(browser.focused(), "ColourEntry")
-        with self.assertRaises(ElementClickInterceptedException):
-            browser.element("Text2").click()
+        with self.assertRaises(ClickIntercepted):
+            browser.click("Text2")
         browser.keys("4")
         self.assertEqual(browser.run("return document.getElementById('ColourEntry').value"), "4")
         self.assertEqual(browser.run("return document.getElementById('Text2').value"), "2")
@@ -340,20 +369,20 @@ class WebPageTest(unittest.TestCase):
         # The game goes on where it was: the 2 typed before is the number of players.
         browser.keys(Keys.ENTER)
         browser.idle()
-        self.assertEqual(browser.log(), page.log_of(page.trace(["2"], PLAY_SEED)))
+        self.assertEqual(browser.log(), page.log_after(["2"], PLAY_SEED))
 
         # Avslutt: the game ends, a notice says so, and the page can start it again.
         browser.chord(Keys.ALT, "f")
         browser.keys("a")
         browser.idle()
-        self.assertFalse(browser.element("Form1").is_displayed())
-        self.assertTrue(browser.element("Closed").is_displayed())
+        self.assertFalse(browser.displayed("Form1"))
+        self.assertTrue(browser.displayed("Closed"))
         self.assertEqual(browser.focused(), "ClosedTitle")
         self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
-        browser.element("Restart").click()
+        browser.click("Restart")
         browser.wait("new Promise((r) => { const t = () => window.selvarn && "
                      "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
-        self.assertEqual(browser.log(), page.log_of(page.trace([], PLAY_SEED)))
+        self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(checked(), "true")
         self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")
         self.assertEqual(browser.focused(), "Text2")
@@ -361,9 +390,9 @@ class WebPageTest(unittest.TestCase):
     # --- Input while an entry runs ---
 
     def test_type_ahead(self):
-        """Keys typed during a pause wait: the entry stays in the input line while it runs and
-        the lines before the pause are painted; afterwards the line is cleared, the waiting keys
-        edit it in order, and an Enter among them hands over what was typed before it."""
+        """Keys typed during a pause edit the input line at once, as the browser edits it; Enter
+        clears the line and its entry waits, to be handled after the running one; the lines
+        before the pause are painted meanwhile."""
         entries, reference, n = pausing_entry()
         pausing = reference.new_calls(n)
         browser = self.open(seed=PLAY_SEED)
@@ -371,21 +400,26 @@ class WebPageTest(unittest.TestCase):
             browser.enter(entry)
 
         # The entry that pauses, then keys at once: they arrive while it pauses.
-        browser.keys(*entries[n - 1], Keys.ENTER, "x", "y", Keys.BACKSPACE, "1", Keys.HOME, "2",
-                     Keys.END, Keys.ENTER, "3", Keys.ARROW_LEFT, "4")
+        browser.keys(*entries[n - 1], Keys.ENTER, "x", "y", Keys.BACKSPACE, "1", Keys.HOME, "2")
         self.assertTrue(browser.run("return selvarn.busy"))
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
-                         entries[n - 1])
-        # The page shows what came before the pause it is in.
-        pauses = [i for i, (kind, ms) in enumerate(pausing) if kind == "S" and ms != "0"]
-        shown = [page.log_of(reference.calls[n - 1] + pausing[:i]) for i in pauses]
-        self.assertIn(browser.log(), shown)
-        self.assertNotEqual(browser.log(), reference.log(n))
+        self.assertEqual(browser.value("Text2"), "2x1")
+        self.assertEqual(browser.run("return document.getElementById('Text2').selectionStart"), 1)
+        browser.keys(Keys.END, Keys.ENTER, "3", Keys.ARROW_LEFT, "4")
+        self.assertTrue(browser.run("return selvarn.busy"))
+        self.assertEqual(browser.value("Text2"), "43")
+        # The page shows what came before the pause it is in: the lines written before it, and
+        # the log's front cut as far as the end of the entry cuts it or less.
+        during = browser.log()
+        after_pausing = reference.log(n)
+        self.assertNotEqual(during, after_pausing)
+        before_pauses = [text for i, (kind, text) in enumerate(pausing)
+                         if kind == "P" and any(k == "S" and ms != "0" for k, ms in pausing[i:])]
+        self.assertIn(during.rsplit("\r\n", 1)[-1], before_pauses)
+        self.assertTrue(any(after_pausing.startswith(during[c:]) for c in range(len(during))))
         browser.idle()
 
-        after = page.log_of(page.trace(entries[:n] + ["2x1"], PLAY_SEED))
-        self.assertEqual(browser.log(), after)
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "43")
+        self.assertEqual(browser.log(), page.log_after(entries[:n] + ["2x1"], PLAY_SEED))
+        self.assertEqual(browser.value("Text2"), "43")
         self.assertEqual(browser.run("return document.getElementById('Text2').selectionStart"), 1)
         self.assertEqual(browser.run("return selvarn.entries"), n + 1)
         self.assertEqual(browser.focused(), "Text2")
@@ -395,12 +429,7 @@ class WebPageTest(unittest.TestCase):
         reaches the input line, also when it waits for a running entry. Pasting goes through
         the browser's clipboard and Ctrl+V."""
         browser = self.open(seed=PLAY_SEED)
-        browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
-            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
-
-        def paste(text):
-            browser.wait("navigator.clipboard.writeText(%s)" % json.dumps(text))
-            browser.chord(Keys.CONTROL, "v")
+        paste = browser.paste
 
         cases = [("4\r\n7", "4"), ("Ada\nBo", "Ada"), ("B\u2028o", "B"), ("C\u2029y", "C"),
                  ("D\ri", "D"), ("\nx", "")]
@@ -413,7 +442,7 @@ class WebPageTest(unittest.TestCase):
                 browser.keys(Keys.ENTER)
                 browser.idle()
                 played.append(taken)
-                self.assertEqual(browser.log(), page.log_of(page.trace(played, PLAY_SEED)))
+                self.assertEqual(browser.log(), page.log_after(played, PLAY_SEED))
         # A drop, and a paste while an entry pauses.
         browser.run("const data = new DataTransfer(); data.setData('text/plain', 'J\\nN');"
                     "document.getElementById('Text2').dispatchEvent(new DragEvent('drop',"
@@ -431,11 +460,11 @@ class WebPageTest(unittest.TestCase):
         played.append(entries[n - 1])
         self.assertTrue(browser.run("return selvarn.busy"))
         paste("1\n2")
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"),
-                         entries[n - 1])
+        self.assertEqual(browser.value("Text2"), "1")
+        self.assertTrue(browser.run("return selvarn.busy"))
         browser.idle()
-        self.assertEqual(browser.run("return document.getElementById('Text2').value"), "1")
-        self.assertEqual(browser.log(), page.log_of(page.trace(played, PLAY_SEED)))
+        self.assertEqual(browser.value("Text2"), "1")
+        self.assertEqual(browser.log(), page.log_after(played, PLAY_SEED))
 
     # --- The page itself ---
 
@@ -448,11 +477,11 @@ class WebPageTest(unittest.TestCase):
         browser.keys("v")
         for entry in entries:
             browser.enter(entry)
-        beeps = sum(kind == "B" for kind, _ in page.trace(entries, PLAY_SEED))
+        beeps = sum(kind == "B" for kind, _ in Reference(entries, PLAY_SEED).calls[-1])
         self.assertGreater(beeps, 0)
         self.assertEqual(browser.run("return selvarn.beeps"), beeps)
-        browser.element("Command1").click()
-        browser.element("Command1").click()
+        browser.click("Command1")
+        browser.click("Command1")
         self.choose_colour(browser, "mnuFont", "3", "ColourOk")
         browser.chord(Keys.ALT, "f")
         browser.keys("n")
@@ -460,8 +489,14 @@ class WebPageTest(unittest.TestCase):
         time.sleep(0.3)
         resources = browser.run("return performance.getEntries().map((e) => e.name)"
                                 ".filter((n) => n.includes(':'))")
-        requests = browser.network_requests()
-        self.assertTrue(any(url.startswith("file:") for url in requests), requests)
+        # What the engine's driver saw requested: Chromium's network log (the page itself
+        # among it) and Firefox's network events; WebKit's driver shows none, so there the
+        # page's own resource timing entries alone are held to it.
+        requests = [] if browser.engine_name == "webkit" else browser.network_requests()
+        if browser.engine_name == "chromium":
+            self.assertTrue(any(url.startswith("file:") for url in requests), requests)
+        elif browser.engine_name == "firefox":
+            self.assertTrue(any(url.startswith("data:") for url in requests), requests)
         for url in requests + resources:
             self.assertRegex(url, r"^(file|data|blob):", url[:120])
         policy = browser.run("return document.querySelector('meta[http-equiv="
@@ -497,12 +532,7 @@ class WebPageTest(unittest.TestCase):
                 # Every line of the log shows as a row of its own, empty lines too: each row
                 # holds its line and the break that ends it, the last row no break, and a break
                 # adds no row (a short line is one line high).
-                rows = browser.run("""
-                    const lineHeight = parseFloat(getComputedStyle(
-                        document.getElementById('Text1')).lineHeight);
-                    return [...document.querySelectorAll('#Text1 > .group > div')].map((row) => [
-                        row.textContent,
-                        row.getBoundingClientRect().height / lineHeight]);""")
+                rows = log_rows(browser)
                 log = browser.log()
                 self.assertEqual("".join(text for text, _ in rows), log)
                 self.assertGreater(sum(text == "\r\n" for text, _ in rows), 0)
@@ -515,7 +545,7 @@ class WebPageTest(unittest.TestCase):
                 at_end = ("const t = document.getElementById('Text1');"
                           "return t.scrollHeight - t.scrollTop - t.clientHeight;")
                 self.assertLessEqual(browser.run(at_end), 2)
-                browser.driver.set_window_size(width + 200, height - 200)
+                browser.resize(width + 200, height - 200)
                 time.sleep(0.3)
                 self.assertLessEqual(browser.run(at_end), 2)
                 # Scrolled up, the same line stays at the top of the view when the width
@@ -528,12 +558,339 @@ class WebPageTest(unittest.TestCase):
                 time.sleep(0.1)
                 line = browser.run(top_line)
                 self.assertGreater(line, 0)
-                browser.driver.set_window_size(width, height)
+                browser.resize(width, height)
                 time.sleep(0.3)
                 self.assertEqual(browser.run(top_line), line)
                 self.assertGreater(browser.run(at_end), 100)
                 browser.enter("")
                 self.assertLessEqual(browser.run(at_end), 2)
+
+    # --- Phones and tablets ---
+
+    def test_narrow_screens(self):
+        """At every width from 320 px no line of the game's texts (up to 61 columns, blanks at
+        its end left out) wraps: the log's font shrinks to fit 61 columns, never below 9 px,
+        and below that the log scrolls sideways. Only a longer line may wrap."""
+        entries = page.golden_entries("seeded-play")[:40]
+        browser = self.open(seed=PLAY_SEED, width=360, height=740)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        long_name = "Bjørn-Kristoffer Alexander Johannessen-Holmboe"
+        for entry in entries[:2] + [long_name] + entries[3:]:
+            browser.enter(entry)
+        self.assertTrue(any(len(text.rstrip("\r\n").rstrip()) > 61 for text, _ in
+                            log_rows(browser)))
+        for width in [320, 340, 360, 400, 600, 768, 1024, 1280]:
+            with self.subTest(width=width):
+                browser.resize(width, 740)
+                browser.until("innerWidth === %d" % width)
+                time.sleep(0.2)
+                size = float(browser.computed("Text1", "font-size")[:-2])
+                self.assertGreaterEqual(size, 9)
+                self.assertLessEqual(size, 16)
+                for text, lines in log_rows(browser):
+                    if len(text.rstrip("\r\n").rstrip()) <= 61:
+                        self.assertLess(lines, 1.03, (width, text))
+                self.assertLessEqual(browser.run("return document.documentElement.scrollWidth"),
+                                     width)
+                sideways = browser.run("const t = document.getElementById('Text1');"
+                                       "return t.scrollWidth > t.clientWidth;")
+                # Only at the floor does the log scroll sideways; at 320 px it is there.
+                if sideways or width == 320:
+                    self.assertEqual(size, 9, width)
+
+    def test_touch(self):
+        """With a finger (Chromium and Firefox; WebKit's driver has a mouse only, so there only
+        the fine pointer is seen): a tap on
+        Rediger while Fil is open opens Rediger; every menu title, menu item, button and the
+        input line is at least 44 x 44 CSS px on a coarse pointer."""
+        touch = page.ENGINE != "webkit"
+        browser = self.open(seed=PLAY_SEED, width=360, height=740, touch=touch)
+        self.assertEqual(browser.run("return matchMedia('(pointer: coarse)').matches"), touch)
+        if not touch:
+            return
+        expanded = lambda id_: browser.run(
+            "return document.getElementById(arguments[0]).getAttribute('aria-expanded')", id_)
+        browser.click("mnuFile")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("true", "false"))
+        browser.click("mnuColor")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("false", "true"))
+        browser.click("mnuFile")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("true", "false"))
+        browser.click("mnuFile")
+        self.assertEqual(expanded("mnuFile"), "false")
+        size = lambda id_: (lambda box: [box[2] - box[0], box[3] - box[1]])(browser.box(id_))
+        targets = ["mnuFile", "mnuColor", "Command1", "Text2"]
+        for id_ in targets:
+            self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+        for title, items in [("mnuFile", ["mnuNew", "mnuExit"]),
+                             ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"])]:
+            browser.click(title)
+            for id_ in items:
+                self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+            browser.click(title)
+        browser.click("mnuColor")
+        browser.click("mnuBack")
+        for id_ in ["ColourEntry", "ColourOk", "ColourCancel"]:
+            self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+        browser.click("ColourCancel")
+        browser.idle()
+        self.assertEqual(browser.focused(), "Text2")
+
+    def test_panel_on_small_screens(self):
+        """Every line of the panel can be read or scrolled to at every size: on a phone, on a
+        phone on its side with the keyboard up (740 x 180) and at 400 % zoom (320 x 190); it
+        ends above the input line and stays transparent."""
+        golden = page.golden_entries("seeded-play")
+        entries = golden[:1] + ["Bjørn-Kristoffer Alexander"] + golden[2:16]
+        reference = Reference(entries, PLAY_SEED)
+        browser = self.open(seed=PLAY_SEED, width=360, height=740)
+        for entry in entries:
+            browser.enter(entry)
+        browser.click("Command1")
+        browser.idle()
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
+        for width, height in [(360, 740), (740, 180), (320, 190), (1280, 800)]:
+            with self.subTest(width=width, height=height):
+                browser.resize(width, height)
+                browser.until("innerWidth === %d" % width)
+                time.sleep(0.2)
+                label, text2 = browser.box("Label1"), browser.box("Text2")
+                self.assertLessEqual(label[3], text2[1] + 1)
+                self.assertGreaterEqual(label[1], 0)
+                self.assertEqual(browser.computed("Label1", "background-color"),
+                                 "rgba(0, 0, 0, 0)")
+                # Scrolled to its far end, the panel's last character and its longest line's
+                # end are inside its box.
+                reach = browser.run("""
+                    const panel = document.getElementById('Label1');
+                    panel.scrollTop = panel.scrollHeight;
+                    panel.scrollLeft = panel.scrollWidth;
+                    const box = panel.getBoundingClientRect();
+                    const text = panel.firstChild;
+                    const range = document.createRange();
+                    const inside = (at) => {
+                        range.setStart(text, at - 1);
+                        range.setEnd(text, at);
+                        const r = range.getBoundingClientRect();
+                        return r.right <= box.right + 1 && r.bottom <= box.bottom + 1 &&
+                               r.left >= box.left - 1 && r.top >= box.top - 1;
+                    };
+                    const lines = text.data.split('\\n');
+                    let longest = 0, end = 0, at = 0;
+                    for (const line of lines) {
+                        at += line.length;
+                        if (line.length > longest) { longest = line.length; end = at; }
+                        at += 1;
+                    }
+                    const last = text.data.length;
+                    const result = [inside(last)];
+                    panel.scrollTop = 0;
+                    result.push(inside(end));
+                    panel.scrollLeft = 0;
+                    return result;""")
+                self.assertEqual(reach, [True, True])
+
+    def test_keyboard_and_focus_ring(self):
+        """When the on-screen keyboard takes the lower part of the screen, the input line and the
+        log's last line stay in view. The input line's focus ring shows on each of the 16
+        backgrounds (at least 3:1 against it)."""
+        entries = page.golden_entries("seeded-play")[:20]
+        browser = self.open(seed=PLAY_SEED, width=360, height=740)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        for entry in entries:
+            browser.enter(entry)
+        browser.resize(360, 380)
+        browser.until("innerHeight === 380")
+        time.sleep(0.3)
+        text2 = browser.box("Text2")
+        self.assertGreaterEqual(text2[1], 0)
+        self.assertLessEqual(text2[3], 380 + 0.5)
+        self.assertLessEqual(browser.run("const t = document.getElementById('Text1');"
+                                         "return t.scrollHeight - t.scrollTop - t.clientHeight;"),
+                             2)
+        self.assertEqual(browser.focused(), "Text2")
+        for index in range(16):
+            with self.subTest(background=index):
+                self.choose_colour(browser, "mnuBack", str(index), "ColourOk")
+                self.assertEqual(browser.focused(), "Text2")
+                background = browser.computed("Text2", "background-color")
+                if browser.run("return document.getElementById('Text2').matches(':focus')"):
+                    outline = [browser.computed("Text2", "outline-style"),
+                               browser.computed("Text2", "outline-color"),
+                               browser.computed("Text2", "box-shadow")]
+                else:
+                    # Firefox under its driver has a window that is never the active one, so
+                    # nothing in it matches :focus: there the ring's rule itself is read.
+                    self.assertEqual(browser.engine_name, "firefox")
+                    outline = browser.run("""
+                        const rule = [...document.styleSheets[0].cssRules].find(
+                            (r) => r.selectorText && r.selectorText.includes('#Text2:focus'));
+                        const probe = document.createElement('div');
+                        probe.style.cssText = rule.style.cssText;
+                        document.body.appendChild(probe);
+                        const style = getComputedStyle(probe);
+                        const ring = [style.outlineStyle, style.outlineColor, style.boxShadow];
+                        probe.remove();
+                        return ring;""")
+                self.assertNotEqual(outline[0], "none")
+                ring = [outline[1], re.match(r"rgba?\([^)]*\)", outline[2]).group(0)]
+                self.assertGreaterEqual(max(contrast(colour, background) for colour in ring), 3,
+                                        (background, ring))
+
+    # --- Installable, and offline ---
+
+    def test_installable(self):
+        """Served from a static host the page is an installable web app: it names its manifest
+        (names, standalone, the game's colours, icons of 192 and 512 px, one maskable) and its
+        service worker keeps the page, so that it starts and plays with no network, and takes a
+        newer published version on a later visit. From file:// it asks for neither."""
+        built = os.path.dirname(os.path.abspath(page.PAGE))
+        host = tempfile.mkdtemp(prefix="selvarn-host-")
+        self.addCleanup(shutil.rmtree, host, ignore_errors=True)
+        files = ["index.html", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+                 "icon-maskable-512.png"]
+        for name in files:
+            shutil.copy(os.path.join(built, name), host)
+        server = page.Server(host)
+        self.addCleanup(lambda: server and server.stop())
+        entries = page.golden_entries("seeded-play")[:8]
+        reference = Reference(entries, PLAY_SEED)
+
+        browser = self.open(seed=PLAY_SEED, url=server.url + "index.html", framed=False)
+        self.assertEqual(browser.run("return document.querySelector('link[rel=manifest]').href"),
+                         server.url + "manifest.webmanifest")
+        with urllib.request.urlopen(server.url + "manifest.webmanifest") as answer:
+            self.assertEqual(answer.headers["Content-Type"], "application/manifest+json")
+            manifest = json.load(answer)
+        self.assertEqual((manifest["name"], manifest["short_name"], manifest["display"]),
+                         ("Selvarn v. 1.0", "Selvarn", "standalone"))
+        self.assertEqual(manifest["theme_color"],
+                         browser.run("return document.querySelector('meta[name=theme-color]')"
+                                     ".content"))
+        sizes = {}
+        for icon in manifest["icons"]:
+            with open(os.path.join(host, icon["src"]), "rb") as file:
+                header = file.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+            width, height = struct.unpack(">II", header[16:24])
+            self.assertEqual(icon["sizes"], "%dx%d" % (width, height))
+            sizes.setdefault(icon["purpose"], []).append(width)
+        self.assertEqual(sorted(sizes["any"]), [192, 512])
+        self.assertEqual(sizes["maskable"], [512])
+        browser.wait("navigator.serviceWorker.ready")
+        browser.until("navigator.serviceWorker.controller !== null")
+        for k, entry in enumerate(entries[:3], start=1):
+            browser.enter(entry)
+            self.assertPlayed(browser, reference, k, entry)
+
+        # No network: the page starts and plays from what the worker kept.
+        port = server.server.server_address[1]
+        server.stop()
+        server = None
+        browser.reload()
+        self.assertPlayed(browser, reference, 0)
+        for k, entry in enumerate(entries, start=1):
+            browser.enter(entry)
+            self.assertPlayed(browser, reference, k, entry)
+
+        # A newer version published: a later visit takes it.
+        with open(os.path.join(host, "index.html"), encoding="utf-8") as file:
+            text = file.read()
+        with open(os.path.join(host, "index.html"), "w", encoding="utf-8") as file:
+            file.write(text.replace("<title>Selvarn v. 1.0</title>", "<title>Selvarn ny</title>"))
+        with open(os.path.join(host, "sw.js"), encoding="utf-8") as file:
+            worker = file.read()
+        with open(os.path.join(host, "sw.js"), "w", encoding="utf-8") as file:
+            file.write(re.sub(r"const Version = '(\w+)'", r"const Version = '\1-ny'", worker))
+        server = page.Server(host, port)
+        titles = []
+        for _ in range(10):
+            browser.reload()
+            titles.append(browser.run("return document.title"))
+            if titles[-1] == "Selvarn ny":
+                break
+            time.sleep(1.5)  # the visit's check for a newer version takes a moment
+        self.assertEqual(titles[-1], "Selvarn ny", titles)
+        self.assertPlayed(browser, reference, 0)
+
+        # From a file: no manifest and no worker.
+        local = self.open(seed=PLAY_SEED)
+        self.assertEqual(local.run("return [!!document.querySelector('link[rel=manifest]'),"
+                                   " !!(navigator.serviceWorker &&"
+                                   " navigator.serviceWorker.controller)]"), [False, False])
+
+    # --- Screen readers, leaving, the random source ---
+
+    def test_panel_live_region(self):
+        """When the panel opens its lines reach the live region once, without the empty one;
+        Text brings nothing; the next entry's lines replace them."""
+        entries = page.golden_entries("seeded-play")
+        reference = Reference(entries[:17], PLAY_SEED)
+        browser = self.open(seed=PLAY_SEED)
+        for entry in entries[:16]:
+            browser.enter(entry)
+        browser.click("Command1")
+        browser.idle()
+        expected = [line for line in reference.panel(16) if line.strip() != ""]
+        self.assertEqual(len(expected), len(reference.panel(16)) - 1)
+        self.assertEqual(browser.live_lines(), [expected])
+        browser.click("Command1")
+        browser.idle()
+        self.assertEqual(browser.live_lines(), [expected])
+        browser.click("Text2")
+        browser.enter(entries[16])
+        self.assertEqual(browser.live_lines(), [reference.new_lines(17)])
+
+    def test_leaving_asks(self):
+        """Leaving or reloading asks first while a game is under way: from the first entry until
+        Avslutt; at the greeting (also after Ny) and after Avslutt nothing asks. The drivers
+        answer a leave dialog themselves, so the browser's beforeunload event is what is
+        given to the page."""
+        browser = self.open(seed=PLAY_SEED)
+        asks = lambda: browser.run(
+            "const event = new Event('beforeunload', {cancelable: true});"
+            "dispatchEvent(event); return event.defaultPrevented;")
+        self.assertFalse(asks())
+        browser.enter("2")
+        self.assertTrue(asks())
+        browser.chord(Keys.ALT, "f")
+        browser.keys("n")
+        browser.idle()
+        self.assertFalse(asks())
+        browser.enter("3")
+        self.assertTrue(asks())
+        browser.chord(Keys.ALT, "f")
+        browser.keys("a")
+        browser.idle()
+        self.assertFalse(asks())
+
+    def test_unseeded(self):
+        """Without ?seed the browser's own random source plays: two loads draw differently, and
+        the game stays sound (no fault, the panel opens). A seed that is no number warns and
+        plays unseeded."""
+        entries = page.golden_entries("seeded-play")[:30]
+        logs = []
+        for _ in range(2):
+            browser = self.open()
+            self.assertFalse(browser.run("return selvarn.seeded"))
+            for entry in entries:
+                browser.enter(entry)
+            logs.append(browser.log())
+            self.assertTrue(browser.enabled("Command1"))
+            browser.click("Command1")
+            browser.idle()
+            self.assertEqual(browser.text("Command1"), "Text")
+            self.assertEqual(browser.text("Label1").count("\n"), 15)
+        self.assertNotEqual(logs[0], logs[1])
+        if page.ENGINE == "chromium":
+            browser = self.open(query={"seed": "nine"})
+            self.assertFalse(browser.run("return selvarn.seeded"))
+            warnings = [entry["message"] for entry in
+                        browser.engine.driver.get_log("browser") if entry["level"] == "WARNING"]
+            self.assertTrue(any("the seed must be a whole number" in w for w in warnings),
+                            warnings)
 
 
 if __name__ == "__main__":

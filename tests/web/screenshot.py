@@ -1,7 +1,13 @@
-"""Takes the README's picture of the page: the second player's first turn of a seeded game,
-in headless Chromium with a viewport of 800 x 560.
+"""Takes the README's pictures of the page, each of a seeded game in headless Chromium:
 
-/usr/bin/python3 tests/web/screenshot.py build/web/index.html docs/web-screenshot.png
+  web-screenshot.png        800 x 560, the second player's first turn
+  web-phone-trading.png     360 x 740 with touch, the trading table
+  web-phone-build-menu.png  360 x 740 with touch, the build menu
+  web-phone-menu.png        360 x 740 with touch, Rediger open
+  web-phone-panel.png       360 x 740 with touch, the status panel
+  web-landscape.png         740 x 300 with touch, a phone on its side
+
+/usr/bin/python3 tests/web/screenshot.py build/web/index.html docs
 """
 
 import os
@@ -11,27 +17,39 @@ import time
 import page
 from page import Keys, Page
 
-WIDTH, HEIGHT = 800, 560
 
-
-def main(page_path, picture):
-    page.GOLDEN = os.path.join(os.path.dirname(__file__), "..", "golden")
-    browser = Page(seed=42, width=WIDTH, height=HEIGHT, path=page_path)
+def game(folder, name, width, height, entries, then=None, touch=True):
+    """Plays the first entries of the seeded game, does then, and takes the picture."""
+    browser = Page(seed=42, width=width, height=height, path=page.PAGE, engine="chromium",
+                   touch=touch)
     try:
-        # The window size includes the browser's frame: make the viewport itself the size.
-        inner = browser.run("return [innerWidth, innerHeight]")
-        browser.driver.set_window_size(2 * WIDTH - inner[0], 2 * HEIGHT - inner[1])
         browser.chord(Keys.ALT, "r")
         browser.keys("v")
         browser.idle()
-        for entry in page.golden_entries("seeded-play")[:11]:
+        for entry in page.golden_entries("seeded-play")[:entries]:
             browser.enter(entry)
-        browser.keys("1")
+        if then:
+            then(browser)
         time.sleep(0.3)
-        assert browser.run("return [innerWidth, innerHeight]") == [WIDTH, HEIGHT]
-        browser.driver.save_screenshot(picture)
+        assert browser.run("return [innerWidth, innerHeight]") == [width, height]
+        browser.screenshot(os.path.join(folder, name))
     finally:
         browser.close()
+
+
+def main(page_path, folder):
+    page.GOLDEN = os.path.join(os.path.dirname(__file__), "..", "golden")
+    page.PAGE = page_path
+    game(folder, "web-screenshot.png", 800, 560, 11, lambda b: b.keys("1"), touch=False)
+    game(folder, "web-phone-trading.png", 360, 740, 9)
+    game(folder, "web-phone-build-menu.png", 360, 740, 8)
+    game(folder, "web-phone-menu.png", 360, 740, 9, lambda b: b.click("mnuColor"))
+
+    def panel(browser):
+        browser.click("Command1")
+        browser.idle()
+    game(folder, "web-phone-panel.png", 360, 740, 16, panel)
+    game(folder, "web-landscape.png", 740, 300, 9)
 
 
 if __name__ == "__main__":

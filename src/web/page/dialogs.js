@@ -1,0 +1,59 @@
+// The colour prompt and the error box, and the colours they give the log, the input line and
+// the panel.
+import {Label1, Text1, Text2, byId, rules} from './dom.js';
+
+const ColourDialog = byId('ColourDialog');
+export const ColourEntry = byId('ColourEntry');
+const ErrorDialog = byId('ErrorDialog');
+
+export function dialogOpen() {
+    return document.querySelector('dialog[open]') !== null;
+}
+
+// Shows a modal box; resolves with the value of the button that closed it ('' for Escape).
+function modal(dialog, first) {
+    return new Promise((resolve) => {
+        dialog.returnValue = '';
+        dialog.addEventListener('close', () => resolve(dialog.returnValue), {once: true});
+        dialog.showModal();
+        first.focus();
+        first.select?.();  // the pre-filled entry is selected, so typing replaces it
+    });
+}
+byId('ColourOk').addEventListener('click', () => ColourDialog.close('ok'));
+byId('ColourCancel').addEventListener('click', () => ColourDialog.close('cancel'));
+ColourEntry.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) {
+        event.preventDefault();
+        ColourDialog.close('ok');
+    }
+});
+byId('ErrorOk').addEventListener('click', () => ErrorDialog.close('ok'));
+// OK is the error box's default button: Enter closes it wherever the focus is in it.
+ErrorDialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) {
+        event.preventDefault();
+        ErrorDialog.close('ok');
+    }
+});
+
+async function askColourIndex() {
+    ColourEntry.value = '1';
+    const pressed = await modal(ColourDialog, ColourEntry);
+    return pressed === 'ok' ? ColourEntry.value : '';
+}
+
+// The log takes the colour, the input line takes the log's and the panel the input line's; the
+// panel's background never shows, as it is transparent.
+export async function chooseColour(property) {
+    const index = rules.module.colourIndex(await askColourIndex());
+    if (index < 0) {
+        await modal(ErrorDialog, byId('ErrorOk'));
+        return;
+    }
+    Text1.style[property] = rules.module.colourHex(index);
+    Text2.style[property] = Text1.style[property];
+    if (property === 'color') {
+        Label1.style.color = Text2.style.color;
+    }
+}
