@@ -333,7 +333,6 @@ class WindowTest(unittest.TestCase):
         resize(640, 300)
         self.assertEqual(value.get_current_value(), place)
 
-
     def test_a_name_keeps_its_direction_controls_in_the_texts(self):
         # The texts stay exactly as they are; only their display is isolated (the window's own
         # tests compare the drawn panel and log).
