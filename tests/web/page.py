@@ -23,7 +23,8 @@ import time
 import urllib.parse
 
 from selenium import webdriver
-from selenium.common.exceptions import ElementClickInterceptedException
+from selenium.common.exceptions import (ElementClickInterceptedException,
+                                        NoAlertPresentException, WebDriverException)
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
@@ -441,13 +442,22 @@ class Page:
         """Reloads the page as the player does (the page's own reload, which a service worker
         answers; Firefox's driver would fetch a page it navigates to past the worker)."""
         self.run("window.selvarnGone = true; setTimeout(() => location.reload(), 20)")
-        for _ in range(200):
+        for _ in range(400):
             time.sleep(0.05)
             try:
+                if self.engine_name != "firefox":
+                    # Leaving mid-game asks first: the player says yes (firefox.mjs does it
+                    # there).
+                    try:
+                        self.engine.driver.switch_to.alert.accept()
+                    except NoAlertPresentException:
+                        pass
                 if self.run("return !window.selvarnGone && !!window.selvarn"):
                     break
-            except Exception:  # the old page going away under the driver
+            except (WebDriverException, RuntimeError):  # the old page going away
                 pass
+        else:
+            raise AssertionError("the page did not reload")
         self.wait("selvarn.ready")
         if self.engine_name == "webkit":
             self.run(CATCH_ERRORS)

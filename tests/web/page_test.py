@@ -806,7 +806,7 @@ class WebPageTest(unittest.TestCase):
             file.write(re.sub(r"const Version = '(\w+)'", r"const Version = '\1-ny'", worker))
         server = page.Server(host, port)
         titles = []
-        for _ in range(10):
+        for _ in range(20):
             browser.reload()
             titles.append(browser.run("return document.title"))
             if titles[-1] == "Selvarn ny":
