@@ -23,7 +23,7 @@ import time
 import urllib.parse
 
 from selenium import webdriver
-from selenium.common.exceptions import ElementClickInterceptedException
+from selenium.common.exceptions import ElementClickInterceptedException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
@@ -119,7 +119,7 @@ class Server:
 
     def __init__(self, folder, port=0):
         handler = functools.partial(QuietHandler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        self.server = QuietServer(("127.0.0.1", port), handler)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -128,6 +128,13 @@ class Server:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join()
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    # A browser may hold a connection open that it never sends a request on: stopping the
+    # server does not wait for such a connection's thread.
+    daemon_threads = True
+    block_on_close = False
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -215,6 +222,8 @@ class SeleniumEngine:
             if network_log:
                 logging["performance"] = "ALL"
             options.set_capability("goog:loggingPrefs", logging)
+            # When leaving mid-game asks first, the player says yes (firefox.mjs does it there).
+            options.set_capability("unhandledPromptBehavior", "accept")
             self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
                                            options=options)
             if touch:
@@ -227,6 +236,7 @@ class SeleniumEngine:
             options = Options()
             options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
             options.add_argument("--automation")
+            options.set_capability("unhandledPromptBehavior", "accept")
             environment = dict(os.environ, DISPLAY=self.xvfb.display,
                                **webkit_locale(language))
             saved = dict(os.environ)
@@ -441,13 +451,15 @@ class Page:
         """Reloads the page as the player does (the page's own reload, which a service worker
         answers; Firefox's driver would fetch a page it navigates to past the worker)."""
         self.run("window.selvarnGone = true; setTimeout(() => location.reload(), 20)")
-        for _ in range(200):
+        for _ in range(400):
             time.sleep(0.05)
             try:
                 if self.run("return !window.selvarnGone && !!window.selvarn"):
                     break
-            except Exception:  # the old page going away under the driver
+            except (WebDriverException, RuntimeError):  # the old page going away
                 pass
+        else:
+            raise AssertionError("the page did not reload")
         self.wait("selvarn.ready")
         if self.engine_name == "webkit":
             self.run(CATCH_ERRORS)

@@ -424,6 +424,31 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.run("return selvarn.entries"), n + 1)
         self.assertEqual(browser.focused(), "Text2")
 
+    def test_entry_waits_for_the_panel(self):
+        """Map pressed during a pause, then an entry typed and Enter: the panel comes up after
+        the running entry, and the waiting entry, which Enter would not have handed over while
+        the panel shows, goes back into the input line instead of to the rules."""
+        entries, reference, n = pausing_entry()
+        enabled = [text for kind, text in reference.calls[n - 1] if kind == "M"]
+        self.assertEqual(enabled[-1:], ["1"])
+        self.assertNotIn("M", [kind for kind, _ in reference.new_calls(n)])
+        browser = self.open(seed=PLAY_SEED)
+        for entry in entries[:n - 1]:
+            browser.enter(entry)
+        browser.keys(*entries[n - 1], Keys.ENTER)
+        self.assertTrue(browser.run("return selvarn.busy"))
+        browser.chord(Keys.ALT, "m")
+        browser.click("Text2")
+        browser.keys("5", Keys.ENTER)
+        self.assertEqual(browser.value("Text2"), "")
+        self.assertTrue(browser.run("return selvarn.busy"))
+        browser.idle()
+        self.assertEqual(browser.text("Command1"), "Text")
+        self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel(n)))
+        self.assertEqual(browser.value("Text2"), "5")
+        self.assertEqual(browser.log(), reference.log(n))
+        self.assertEqual(browser.run("return selvarn.entries"), n)
+
     def test_paste(self):
         """Pasted or dropped text: only the part before its first line break of any kind
         reaches the input line, also when it waits for a running entry. Pasting goes through
@@ -806,7 +831,7 @@ class WebPageTest(unittest.TestCase):
             file.write(re.sub(r"const Version = '(\w+)'", r"const Version = '\1-ny'", worker))
         server = page.Server(host, port)
         titles = []
-        for _ in range(10):
+        for _ in range(20):
             browser.reload()
             titles.append(browser.run("return document.title"))
             if titles[-1] == "Selvarn ny":
