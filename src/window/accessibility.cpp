@@ -182,6 +182,9 @@ void LogAnnouncer::announce(const QString& lines) {
     }
     if (!QAccessible::isActive() || !waiting_.isEmpty()) {
         waiting_.push_back(lines);
+        while (static_cast<std::size_t>(waiting_.size()) > Kept) {
+            waiting_.removeFirst();
+        }
         return;
     }
     show(lines);

@@ -31,13 +31,16 @@ class LogAnnouncer final : public QWidget, private QAccessible::ActivationObserv
 
     // Announces the lines. While no assistive technology listens, they wait, in order, and are
     // announced as soon as one does (the greeting, for a screen reader that reaches the game only
-    // once it has started); no lines at all announce nothing.
+    // once it has started); only the last Kept wait, so a long game played without one holds no
+    // more than that. No lines at all announce nothing.
     void announce(const QString& lines);
 
     // The notification last shown, or none.
     QWidget* last() const { return shown_.empty() ? nullptr : shown_.back(); }
     // Every notification still kept, oldest first.
     const std::deque<QWidget*>& shown() const { return shown_; }
+    // The lines waiting for assistive technology, oldest first.
+    const QStringList& waiting() const { return waiting_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -119,6 +120,23 @@ TEST_F(WindowTest, StartsWithTheGreetingAndTheFocusInTheInputLine) {
     EXPECT_TRUE(form.Text1->isVisible());
     EXPECT_EQ(form.game().DecimalSeparator, QLocale::system().decimalPoint().toStdString());
     EXPECT_TRUE(form.Text2->text().isEmpty());
+}
+
+TEST_F(WindowTest, WithoutAScreenReaderOnlyTheLastAnnouncementsWait) {
+    // Played without assistive technology, a long game keeps only the last few entries' lines
+    // for a screen reader that may yet come, not every line of the game.
+    ASSERT_FALSE(QAccessible::isActive());
+    playOpening();
+    ASSERT_EQ(form.game().Phase, Phase::Trade);
+    for (int i = 0; i < 50; ++i) {
+        type(QStringLiteral("1"));  // buy greenhouses: how many?
+        type(QStringLiteral("0"));  // none, and the trade menu again
+    }
+    const QStringList& waiting = form.Announcer->waiting();
+    ASSERT_EQ(static_cast<std::size_t>(waiting.size()), LogAnnouncer::Kept);
+    EXPECT_TRUE(waiting.front().contains(QStringLiteral("Hvor mangen drivhus vil du kjøpe?")));
+    EXPECT_EQ(waiting.back(), waiting[waiting.size() - 3]);
+    EXPECT_TRUE(form.Announcer->shown().empty());
 }
 
 TEST_F(WindowTest, ScalesOnlyThroughDeviceIndependentPixels) {
