@@ -66,6 +66,29 @@ struct TakeoverTest : GameFixture {
             "E ",
         };
     }
+
+    // A take-over of a victim with these workers whose invitation draws this share: the line
+    // shows the movers, they move, and nothing else changes in what is written or drawn.
+    void ExpectInvitation(float share, double victimWorkers, std::int64_t movers) {
+        SetUp();
+        P(2).Workers = victimWorkers;
+        ToTarget();
+        random.push({0.50000006F, share});  // just above one half rounds to 1: they accept
+        game.OK("2", true);
+        std::vector<std::string> expected = Opening();
+        expected.push_back("P " + std::to_string(movers) + " arbeidere takker ja til tilbudet");
+        expected.emplace_back("S 2000");
+        const std::vector<std::string> closing = Closing();
+        Append(expected, closing);
+        const std::vector<std::string> menu = Menu("1200");
+        Append(expected, menu);
+        EXPECT_EQ(console.trace(), expected);
+        EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(movers));
+        EXPECT_EQ(P(2).Workers, victimWorkers - static_cast<double>(movers));
+        EXPECT_GE(P(2).Workers, 0);
+        EXPECT_EQ(random.draws, 2);
+        random.draws = 0;
+    }
 };
 
 TEST_F(TakeoverTest, ChoiceNineListsTheOtherBases) {
@@ -157,23 +180,7 @@ TEST_F(TakeoverTest, WorkersWhoAcceptMoveOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("share " + std::to_string(c.share));
-        SetUp();
-        P(2).Workers = c.victimWorkers;
-        ToTarget();
-        random.push({0.50000006F, c.share});  // just above one half rounds to 1: they accept
-        game.OK("2", true);
-        std::vector<std::string> expected = Opening();
-        expected.push_back("P " + std::to_string(c.movers) + " arbeidere takker ja til tilbudet");
-        expected.emplace_back("S 2000");
-        const std::vector<std::string> closing = Closing();
-        Append(expected, closing);
-        const std::vector<std::string> menu = Menu("1200");
-        Append(expected, menu);
-        EXPECT_EQ(console.trace(), expected);
-        EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(c.movers));
-        EXPECT_EQ(P(2).Workers, c.victimWorkers - static_cast<double>(c.movers));
-        EXPECT_EQ(random.draws, 2);
-        random.draws = 0;
+        ExpectInvitation(c.share, c.victimWorkers, c.movers);
     }
 }
 
@@ -195,24 +202,7 @@ TEST_F(TakeoverTest, NoMoreWorkersMoveThanTheVictimHas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("share " + std::to_string(c.share) + " of " + std::to_string(c.victimWorkers));
-        SetUp();
-        P(2).Workers = c.victimWorkers;
-        ToTarget();
-        random.push({0.50000006F, c.share});
-        game.OK("2", true);
-        std::vector<std::string> expected = Opening();
-        expected.push_back("P " + std::to_string(c.movers) + " arbeidere takker ja til tilbudet");
-        expected.emplace_back("S 2000");
-        const std::vector<std::string> closing = Closing();
-        Append(expected, closing);
-        const std::vector<std::string> menu = Menu("1200");
-        Append(expected, menu);
-        EXPECT_EQ(console.trace(), expected);
-        EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(c.movers));
-        EXPECT_EQ(P(2).Workers, c.victimWorkers - static_cast<double>(c.movers));
-        EXPECT_GE(P(2).Workers, 0);
-        EXPECT_EQ(random.draws, 2);
-        random.draws = 0;
+        ExpectInvitation(c.share, c.victimWorkers, c.movers);
     }
 }
 
