@@ -4,7 +4,9 @@ long the Enter that ends trading or a turn takes until its lines are painted, fo
 side by side in the same run, for a page whose log re-sets its whole text for every line
 (bench/literal.html, the same module): in a text box, the plain counterpart of the window's log,
 and in a div like the page's. The same on a phone as it stands here: Chromium with its CPU
-slowed 4 times (CDP's Emulation.setCPUThrottlingRate) at 360 x 740 with touch. And the page's own
+slowed 4 times (CDP's Emulation.setCPUThrottlingRate) at 360 x 740 with touch, and there also a
+bare page (bench/bare.html, an input line that Enter only clears) timed the same way: the least
+any page's turn takes in this browser on this machine. And the page's own
 time of a turn in Firefox ESR and in WebKit (WebKitGTK), driven as the page's tests drive them.
 All times are taken inside the pages with performance.now() and requestAnimationFrame.
 
@@ -292,6 +294,25 @@ def play(tables, entries, turn_ends, count):
     raise RuntimeError(f"only {len(first)} timed turns in the entries")
 
 
+def bare_turns(bare_url, count):
+    """The bare page on the slowed phone: Enter after one typed key, count times; the times as
+    play() gives them."""
+    table = Table(bare_url, switch_pauses_off=False, phone=True)
+    try:
+        timed = {"painted": [], "frame": [], "own": []}
+        for _ in range(count):
+            state = table.type("1", arm=True)
+            if state[0] != "1":
+                raise RuntimeError("the bare page's input line does not hold the key typed")
+            painted, frame, own = table.timed_enter()
+            timed["painted"].append(painted)
+            timed["frame"].append(frame)
+            timed["own"].append(own)
+        return timed
+    finally:
+        table.quit()
+
+
 def same_logs(tables):
     texts = [table.log_text() for table in tables.values()]
     return all(text == texts[0] for text in texts)
@@ -305,9 +326,9 @@ def report(result, prefix, times):
         result.update(latencies(prefix + "page_own_", own))
 
 
-def turns(page_url, literal_url, entries, turn_ends, count, phone_count):
-    """The page alone, then on a phone, then side by side with the plain page (a text box and a
-    div)."""
+def turns(page_url, literal_url, bare_url, entries, turn_ends, count, phone_count):
+    """The page alone, then on a phone (and the bare page there), then side by side with the
+    plain page (a text box and a div)."""
     result = {"turns": count}
     ours = Table(page_url, switch_pauses_off=True)
     try:
@@ -322,6 +343,7 @@ def turns(page_url, literal_url, entries, turn_ends, count, phone_count):
         phone.quit()
     result["cpu4_turns"] = phone_count
     report(result, "cpu4_", on_phone)
+    report(result, "bare_cpu4_", bare_turns(bare_url, phone_count))
 
     tables = {}
     try:
@@ -381,6 +403,8 @@ def main():
     parser.add_argument("--module", required=True, type=pathlib.Path)
     parser.add_argument("--literal", type=pathlib.Path,
                         default=pathlib.Path(__file__).with_name("literal.html"))
+    parser.add_argument("--bare", type=pathlib.Path,
+                        default=pathlib.Path(__file__).with_name("bare.html"))
     parser.add_argument("--entries", required=True, type=pathlib.Path)
     parser.add_argument("--turn-ends", required=True, type=pathlib.Path)
     parser.add_argument("--work", type=pathlib.Path)
@@ -433,9 +457,11 @@ def main():
     print(f"first paint on a phone (CPU 4x slower, 360 x 740): median"
           f" {result['first_paint_cpu4_median_ms']:.1f} ms", flush=True)
 
-    result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded, entries,
-                        turn_ends, args.turns, args.phone_turns))
-    print(f"turns on a phone: p99 {result['cpu4_p99_ms']:.2f} ms", flush=True)
+    result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded,
+                        args.bare.resolve().as_uri(), entries, turn_ends, args.turns,
+                        args.phone_turns))
+    print(f"turns on a phone: p99 {result['cpu4_p99_ms']:.2f} ms; the bare page's p99"
+          f" {result['bare_cpu4_p99_ms']:.2f} ms", flush=True)
     for engine in ("firefox", "webkit"):
         times = other_engine(engine, args.page.resolve(), args.seed, entries, turn_ends,
                              args.engine_turns)
