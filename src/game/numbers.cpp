@@ -232,6 +232,11 @@ std::string DecimalText(double value, std::string_view decimalSeparator) {
     if (std::isnan(value)) {
         return "NAN";
     }
+    // A whole number of at most 15 digits is its digits, exactly as "%.15G" writes it; most of
+    // the game's numbers are, and {fmt} takes its slowest path for them.
+    if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+        return WholeText(static_cast<std::int64_t>(value));
+    }
     // {fmt} writes the point whatever the C library's locale says.
     std::string text = fmt::format(FMT_COMPILE("{:.15G}"), value);
     if (const std::size_t point = text.find('.'); point != std::string::npos) {

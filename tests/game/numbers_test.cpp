@@ -381,14 +381,19 @@ TEST(NumberTextTest, DumpTextsHaveSeventeenDigitsAndAPoint) {
 }
 
 TEST(NumberTextTest, TextsAgreeWithTheCLibraryForRandomDoubles) {
-    // printf's %.15G and %.17g in the "C" locale the test runs in: every bit pattern, and values
-    // with few bits, whose exact decimals end early and so often on a half.
+    // printf's %.15G and %.17g in the "C" locale the test runs in: every bit pattern, values
+    // with few bits, whose exact decimals end early and so often on a half, and whole numbers
+    // on both sides of 10^15, the most digits written as they are.
     std::mt19937_64 generator(1224);
     char buffer[64];
     for (int i = 0; i < 20000; ++i) {
         const std::uint64_t bits = generator();
-        double values[2] = {0, std::ldexp(static_cast<double>(generator() >> 40),
-                                          static_cast<int>(generator() % 200) - 100)};
+        const auto whole =
+            static_cast<std::int64_t>(generator() % 4000000000000001) - 2000000000000000;
+        double values[4] = {0,
+                            std::ldexp(static_cast<double>(generator() >> 40),
+                                       static_cast<int>(generator() % 200) - 100),
+                            static_cast<double>(whole), static_cast<double>(whole % 100000)};
         std::memcpy(&values[0], &bits, sizeof values[0]);
         for (const double value : values) {
             if (!std::isfinite(value) || value == 0) {
