@@ -374,8 +374,20 @@ class AsItStartsTest(unittest.TestCase):
             return sorted(found)
 
         # The keyboard itself (not keys sent to the window): the menu is a window of its own.
-        xdotool("key", "alt+r")
-        pump(0.5)
+        # Its letter goes to the menu once the menu shows. Under the sanitizers, with other tests
+        # beside it, a window just started has lost the first Alt+R, so it is pressed again
+        # until the menu shows.
+        def menu_open():
+            return find(game.application(),
+                        lambda n: named("Bakgrunn", Atspi.Role.MENU_ITEM)(n) and showing(n))
+        for _ in range(5):
+            xdotool("key", "alt+r")
+            try:
+                wait_for(menu_open, seconds=5.0, what="the menu Rediger open")
+                break
+            except AssertionError:
+                pass
+        wait_for(menu_open, seconds=1.0, what="the menu Rediger open")
         xdotool("key", "b")
         colour = dialog("Farge")
         self.assertEqual(buttons(colour), ["Avbryt", "OK"])
