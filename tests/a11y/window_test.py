@@ -387,7 +387,8 @@ class AsItStartsTest(unittest.TestCase):
                 break
             except AssertionError:
                 pass
-        wait_for(menu_open, seconds=1.0, what="the menu Rediger open")
+        else:
+            self.fail("Rediger did not open after five presses of Alt+R")
         xdotool("key", "b")
         colour = dialog("Farge")
         self.assertEqual(buttons(colour), ["Avbryt", "OK"])
