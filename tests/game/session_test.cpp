@@ -121,10 +121,11 @@ TEST(RecordingConsole, WithoutALogRecordsNoEdits) {
 
 // A session on a scripted random source, started as a front end starts it.
 struct SessionTest : ::testing::Test {
-    testing::ScriptedRandom* random = nullptr;
+    ScriptedRandom* random = nullptr;
     std::unique_ptr<Session> session;
     void SetUp() override {
-        auto scripted = std::make_unique<testing::ScriptedRandom>();
+        auto scripted = std::make_unique<ScriptedRandom>();
+        testing::FailUnscriptedDraws(*scripted);
         random = scripted.get();
         session = std::make_unique<Session>(std::move(scripted));
     }
