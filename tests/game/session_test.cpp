@@ -193,7 +193,7 @@ TEST_F(SessionTest, PanelLinesAndDecimalSeparatorAreTheGames) {
 
 TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
     std::unique_ptr<RandomSource> seeded = Session::SeededRandom(42);
-    SplitMixRandom reference(42, true);
+    SplitMixRandom reference(42);
     for (int i = 0; i < 5; ++i) {
         seeded->reseed();
         EXPECT_EQ(seeded->next(), reference.next());
