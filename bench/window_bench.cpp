@@ -191,7 +191,7 @@ struct Table {
 };
 
 std::unique_ptr<Form1> OpenGameWindow(Table& table) {
-    auto form = std::make_unique<Form1>(std::make_unique<SplitMixRandom>(kSeed, true));
+    auto form = std::make_unique<Form1>(std::make_unique<SplitMixRandom>(kSeed));
     form->setPauseLength([](int) { return 0; });
     form->setBeepFunction([] {});
     form->move(0, 0);
@@ -329,7 +329,7 @@ const std::vector<std::vector<ConsoleCall>>& RecordedEntries() {
     static const std::vector<std::vector<ConsoleCall>> recorded = [] {
         Log log;
         RecordingConsole console(&log);
-        SplitMixRandom random(kSeed, true);
+        SplitMixRandom random(kSeed);
         Game game(console, random);
         game.Game_Start();
         std::vector<std::vector<ConsoleCall>> entries{console.take()};

@@ -1,12 +1,14 @@
 // The attack on another base with all the base's jedi.
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 
 namespace selvarn {
 
 void Game::StartAttack() {
     PrintLine("Dette vil også koste deg kr. 10 pr. jedi for våpen, dvs " +
-              WholeText(Current().Jedi * 10) + " kreditter. Vil du virkelig angrpe? (J eller N)");
+              WholeText(Current().Jedi * kJediCost) +
+              " kreditter. Vil du virkelig angrpe? (J eller N)");
     Phase = Phase::ConfirmAttack;
 }
 
@@ -30,7 +32,7 @@ void Game::HandleAttackTarget(std::string_view text) {
     }
     Player& attacker = Current();
     Player& victim = Players[static_cast<std::size_t>(target)];
-    attacker.Credits -= static_cast<double>(attacker.Jedi * 10);
+    attacker.Credits -= static_cast<double>(attacker.Jedi * kJediCost);
     PrintLine("Sender alle jedier til base " + std::string(text));
     console_.beep();
     console_.pause(1000);

@@ -1,6 +1,7 @@
 // Restarting a failed base: bankruptcy when the workers are gone, debt relief past 1000 credits.
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 #include "text.h"
 
 namespace selvarn {
@@ -20,16 +21,16 @@ void Game::Bankrupt(std::int16_t player) {
     PrintLine("Du vil nå få tilbake alt som du hadde i begynelsen!");
     PrintLine("");
     PrintLine("(Trykk Enter for å forsette)");
-    GiveStartingKit(record, 200);
+    GiveStartingKit(record, kStartingCredits);
     // The next Enter runs the year end again for the restarted base: it is judged on its own
     // workforce's need, not on the need of the workforce it lost, or a base that had 20 workers
     // or more would starve again at every Enter and the game could never go on.
-    GreenhousesNeeded = record.Workers * 0.5;
+    GreenhousesNeeded = record.Workers * kGreenhousesPerWorker;
 }
 
 void Game::DebtRelief(std::int16_t player) {
     Player& record = Players[static_cast<std::size_t>(player)];
-    GiveStartingKit(record, 100);
+    GiveStartingKit(record, kDebtReliefCredits);
     PrintLine("");
     PrintLine("");
     PrintLine("Viktig melding");

@@ -52,7 +52,7 @@ void Game::HandlePlayerCount(std::string_view text) {
 void Game::HandleNames(std::string_view text) {
     Player& player = Players[NamingPlayer];
     player.Name = std::string(text);
-    GiveStartingKit(player, 200);
+    GiveStartingKit(player, kStartingCredits);
     if (NamingPlayer < PlayerCount) {
         ++NamingPlayer;
         PrintLine("Hva er dittt navn, spiller " + WholeText(NamingPlayer) + "?");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace selvarn {
 
@@ -16,5 +17,19 @@ inline constexpr double kMineralPrice = 45;
 // The highest rank, and the credits that take a base up to it and then win the game.
 inline constexpr std::int16_t kTopRank = 14;
 inline constexpr double kWinningCredits = 10000;
+
+// The credits of the starting kit, for a new base and one restarted after bankruptcy, and the
+// credits of a base restarted for its debt.
+inline constexpr double kStartingCredits = 200;
+inline constexpr double kDebtReliefCredits = 100;
+
+// The greenhouses one worker needs to be fed.
+inline constexpr double kGreenhousesPerWorker = 0.5;
+
+// What a jedi costs, in credits: the year's pay, and the weapons for an attack.
+inline constexpr std::int64_t kJediCost = 10;
+
+// The smallest 16-bit whole number, the least count or amount a player can type.
+inline constexpr std::int16_t kInt16Min = std::numeric_limits<std::int16_t>::min();
 
 }  // namespace selvarn

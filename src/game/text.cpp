@@ -154,14 +154,6 @@ void AppendUtf16(std::string_view text, std::u16string& out) {
     }
 }
 
-std::size_t Utf16Length(std::string_view text) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        length += DecodeAt(text, i) >= 0x10000 ? 2 : 1;
-    }
-    return length;
-}
-
 std::string Utf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -34,8 +34,6 @@ std::u16string Utf16(std::string_view text);
 void AppendUtf16(std::string_view text, std::u16string& out);
 // The UTF-8 text of a UTF-16 one; a lone surrogate is written as its three-byte sequence.
 std::string Utf8(std::u16string_view text);
-// The number of UTF-16 code units of a UTF-8 text, as Utf16 gives them.
-std::size_t Utf16Length(std::string_view text);
 
 // Where the first line break of a text stands (LF, VT, FF, CR, NEL, the line separator U+2028 or
 // the paragraph separator U+2029), or npos when there is none. A one-line input takes only what

@@ -1,6 +1,7 @@
 // Trading greenhouses and water at the turn's prices.
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 
 namespace selvarn {
 namespace {
@@ -43,7 +44,7 @@ const MarketTrade* TradeIn(Phase phase) {
 // A stock below the smallest amount a player can type can never be sold from: asking again would
 // hold the player at the question for good.
 bool NoAmountFits(double stock) {
-    return stock < -32768;
+    return stock < kInt16Min;
 }
 
 }  // namespace

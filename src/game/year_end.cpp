@@ -177,7 +177,7 @@ void Game::ReportIncomeAndWages(Player& player, double jedi) {
     Amount = player.Workers * 5;
     PrintLine("Du betalte til arbeiderene " + Decimal(Amount) + " kreditter");
     player.Credits -= Amount;
-    Amount = static_cast<double>(player.Jedi * 10);
+    Amount = static_cast<double>(player.Jedi * kJediCost);
     PrintLine("Du betalte til jediene " + Decimal(Amount) + " kreditter");
     player.Credits -= Amount;
 }

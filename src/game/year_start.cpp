@@ -2,6 +2,7 @@
 // report, the market table and the trade menu are shown.
 #include "game.h"
 #include "numbers.h"
+#include "rules.h"
 #include "text.h"
 
 namespace selvarn {
@@ -23,7 +24,7 @@ void Game::StartNewTurn() {
     }
     random_.reseed();
     Player& player = Current();
-    GreenhousesNeeded = player.Workers * 0.5;
+    GreenhousesNeeded = player.Workers * kGreenhousesPerWorker;
 
     // Meteorites: each laser shields a tenth of the greenhouses, yet at least one is lost while
     // there are any.

@@ -109,12 +109,15 @@ TEST(Harness, TakesRandomValuesAfterTheNul) {
     std::string bytes = entries;
     bytes += '\0';
     bytes += std::string("\x00\x00", 2);
-    selvarn::fuzz::ByteRandom random(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()) + entries.size() + 1, 2);
+    selvarn::ScriptedRandom random(
+        selvarn::fuzz::RandomValues(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()) + entries.size() + 1, 2),
+        selvarn::fuzz::kRunOutValue);
     EXPECT_EQ(random.next(), 0.0f);
     EXPECT_EQ(random.next(), 0.5f);  // run out
     const std::string high("\xff\xff", 2);
-    selvarn::fuzz::ByteRandom top(reinterpret_cast<const std::uint8_t*>(high.data()), 2);
+    selvarn::ScriptedRandom top(
+        selvarn::fuzz::RandomValues(reinterpret_cast<const std::uint8_t*>(high.data()), 2));
     EXPECT_LT(top.next(), 1.0f);
 }
 

@@ -18,7 +18,7 @@ namespace {
 // copied, keeps its references to them.
 struct Stage {
     check::CountingConsole console;
-    ByteRandom random{nullptr, 0};
+    ScriptedRandom random{{}, kRunOutValue};
 };
 
 Stage& TheStage() {
@@ -110,7 +110,7 @@ SavedGames MakeSavedGames() {
                                 std::istreambuf_iterator<char>()};
         const Input input =
             SplitInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        stage.random.Restart(input.random, input.randomSize);
+        stage.random.restart(RandomValues(input.random, input.randomSize));
         Game game(stage.console, stage.random);
         check::InvariantChecker checker(stage.console);
         auto problem = Start(game, checker);
@@ -120,7 +120,7 @@ SavedGames MakeSavedGames() {
                 const std::size_t newline = input.entries.find('\n', typed);
                 typed = newline == std::string_view::npos ? input.entries.size() : newline + 1;
                 if (number % kSaveEvery == 0) {
-                    const std::size_t fromBytes = stage.random.drawnFromBytes();
+                    const std::size_t fromBytes = stage.random.draws() - stage.random.misses();
                     std::string random(reinterpret_cast<const char*>(input.random), 2 * fromBytes);
                     for (std::size_t i = fromBytes; i < stage.random.draws(); ++i) {
                         random += std::string("\x00\x80", 2);  // 0.5
@@ -172,7 +172,7 @@ RunResult Run(const std::uint8_t* data, std::size_t size, FinalState* state) {
         size -= 2;
     }
     const Input input = SplitInput(data, size);
-    stage.random.Restart(input.random, input.randomSize);
+    stage.random.restart(RandomValues(input.random, input.randomSize));
 
     Game game = save != nullptr ? Game(save->game) : Game(stage.console, stage.random);
     check::InvariantChecker checker =
@@ -201,6 +201,17 @@ RunResult Run(const std::uint8_t* data, std::size_t size, FinalState* state) {
 }
 
 }  // namespace
+
+std::vector<float> RandomValues(const std::uint8_t* data, std::size_t size) {
+    std::vector<float> values;
+    values.reserve(size / 2);
+    for (std::size_t at = 0; at + 1 < size; at += 2) {
+        const unsigned low = data[at];
+        const unsigned high = data[at + 1];
+        values.push_back(static_cast<float>(low | (high << 8)) * 0x1p-16f);
+    }
+    return values;
+}
 
 std::size_t SavedGameCount() {
     return TheSavedGames().games.size();

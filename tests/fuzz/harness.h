@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "invariants.h"
+#include "scripted_random.h"
 
 namespace selvarn::fuzz {
 
@@ -47,40 +48,10 @@ inline constexpr std::array<std::string_view, 7> kSavedGames = {
 };
 inline constexpr std::int64_t kSaveEvery = 8;
 
-// Random values taken from the input's bytes; a fixed value when they run out.
-class ByteRandom final : public RandomSource {
-  public:
-    ByteRandom(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    // Draws from other bytes, from their start.
-    void Restart(const std::uint8_t* data, std::size_t size) {
-        data_ = data;
-        size_ = size;
-        position_ = 0;
-        draws_ = 0;
-    }
-    // How many values were drawn since the start, and how many of them came from the bytes.
-    std::size_t draws() const { return draws_; }
-    std::size_t drawnFromBytes() const { return position_ / 2; }
-
-    float next() override {
-        ++draws_;
-        if (size_ - position_ < 2) {
-            return 0.5f;
-        }
-        const unsigned low = data_[position_];
-        const unsigned high = data_[position_ + 1];
-        position_ += 2;
-        return static_cast<float>(low | (high << 8)) * 0x1p-16f;
-    }
-    void reseed() override {}  // the input decides every value
-
-  private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
-    std::size_t draws_ = 0;
-};
+// The random values of an input's bytes after the NUL, two bytes each (an odd last byte is none).
+std::vector<float> RandomValues(const std::uint8_t* data, std::size_t size);
+// What every draw gives once they run out.
+inline constexpr float kRunOutValue = 0.5F;
 
 struct RunResult {
     // The first broken invariant, with the entry that broke it; nothing when all held.

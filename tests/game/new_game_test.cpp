@@ -181,7 +181,7 @@ TEST_F(NewGameTest, TheLastNameIsFollowedByTheInstructions) {
     };
     EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::YearStart);
-    EXPECT_EQ(random.draws, 0);
+    EXPECT_EQ(random.draws(), 0U);
 }
 
 TEST_F(NewGameTest, AnyEntryAfterTheInstructionsStartsPlayerOnesFirstYear) {
@@ -220,15 +220,15 @@ TEST_F(NewGameTest, ATurnPassesThroughItsPhasesInOrder) {
     for (const Step& step : steps) {
         SCOPED_TRACE("entry \"" + step.entry + "\" in phase " +
                      std::to_string(PhaseNumber(game.Phase)));
-        random.values.assign(step.draws.begin(), step.draws.end());
+        random.push(step.draws);
         console.clear();
         game.OK(step.entry, true);
-        EXPECT_TRUE(random.values.empty());
+        EXPECT_EQ(random.left(), 0U);
         EXPECT_EQ(game.Phase, step.phase);
         ASSERT_FALSE(console.trace().empty());
         EXPECT_EQ(console.trace().back(), step.lastCall);
     }
-    EXPECT_EQ(random.reseeds, 3);
+    EXPECT_EQ(random.reseeds(), 3U);
     EXPECT_EQ(game.CurrentPlayer, 2);
     EXPECT_EQ(game.Year, 2137);
     EXPECT_EQ(P(1).DrillTowers, 4);
@@ -245,7 +245,7 @@ TEST_F(NewGameTest, APhaseWithoutHandlerOnlyEchoes) {
         game.OK("3", true);
         EXPECT_EQ(console.trace(), (std::vector<std::string>{"E 3"}));
         EXPECT_EQ(game.Phase, phase);
-        EXPECT_EQ(random.draws, 0);
+        EXPECT_EQ(random.draws(), 0U);
     }
 }
 

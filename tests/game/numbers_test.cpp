@@ -1,6 +1,7 @@
 // Reading the numbers players type, rounding, and writing numbers into the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -76,6 +79,42 @@ TEST(NumericValueTest, ReadsTheNumberAtTheStartOfAnEntry) {
         {"&H", 0},
         {"&O8", 0},
         {"&HG", 0},
+        // Every hexadecimal letter, either case; the characters just beside the digits and the
+        // letters in the character table are no digits.
+        {"&HA", 10},
+        {"&Ha", 10},
+        {"&HB", 11},
+        {"&Hc", 12},
+        {"&HD", 13},
+        {"&He", 14},
+        {"&HF", 15},
+        {"&HABCDEF", 11259375},
+        {"&Habcdef", 11259375},
+        {"&H9A", 154},
+        {"&H1:", 1},
+        {"&H1;", 1},
+        {"&H1<", 1},
+        {"&H1=", 1},
+        {"&H1>", 1},
+        {"&H1?", 1},
+        {"&H1@", 1},
+        {"&H1/", 1},
+        {"&H1`", 1},
+        {"&H1g", 1},
+        {"&H1G", 1},
+        {"&H:", 0},
+        {"&H@", 0},
+        {"&O7:", 7},
+        {"&O17@", 15},
+        {"&O9", 0},
+        {"&OA", 0},
+        {"5:3", 5},
+        {"5@3", 5},
+        {"5/3", 5},
+        {":5", 0},
+        {"@5", 0},
+        {"1E2:", 100},
+        {"1E:2", 1},
         {"&", 0},
         {"&X12", 0},
         {"-&H10", 0},
@@ -105,6 +144,33 @@ TEST(NumericValueTest, ReadsTheNumberAtTheStartOfAnEntry) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE("entry \"" + c.text + "\"");
         EXPECT_EQ(NumericValue(c.text), c.expected);
+    }
+}
+
+TEST(NumericValueTest, ReadsNothingPastTheEndOfTheTextItIsGiven) {
+    // Each entry is the front of a longer text whose next character would carry the number on:
+    // a digit, a point, an exponent's letter or sign, a blank and a digit.
+    struct Case {
+        std::string buffer;
+        std::size_t length;
+        double expected;
+    };
+    const Case cases[] = {
+        {"12345", 2, 12}, {"1.55", 3, 1.5}, {"1.55", 2, 1},  {"  7", 2, 0},    {"-5", 1, 0},
+        {"+ 5", 2, 0},    {"1 2", 2, 1},    {".5", 1, 0},    {"1E23", 3, 100}, {"1E23", 2, 1},
+        {"1E-5", 3, 1},   {"1E 5", 3, 1},   {"2D15", 3, 20}, {"&H1F", 3, 1},   {"&HF", 2, 0},
+        {"&H 1", 3, 0},   {"&O77", 3, 7},   {"&O7", 2, 0},   {"&H7", 1, 0},    {"0.00", 3, 0},
+        {"9.", 1, 9},     {"12E", 2, 12},
+    };
+    for (const Case& c : cases) {
+        const std::string_view text = std::string_view(c.buffer).substr(0, c.length);
+        SCOPED_TRACE("entry \"" + std::string(text) + "\" cut from \"" + c.buffer + "\"");
+        EXPECT_EQ(NumericValue(text), c.expected);
+        // The same text alone, its last byte the last of its allocation, for the address
+        // sanitizer to see any read beyond it.
+        const auto alone = std::make_unique<char[]>(c.length);
+        std::copy_n(c.buffer.data(), c.length, alone.get());
+        EXPECT_EQ(NumericValue(std::string_view(alone.get(), c.length)), c.expected);
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(PromotionTest, AWinningTurnEndsTheGameAndEnterStartsANewOne) {
     EXPECT_EQ(console.trace(), expected);
     EXPECT_EQ(game.Phase, Phase::NewGame);
     EXPECT_EQ(game.CurrentPlayer, 1);
-    EXPECT_EQ(random.draws, 0);
+    EXPECT_EQ(random.draws(), 0U);
 
     console.clear();
     game.OK("", true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,10 +121,11 @@ TEST(RecordingConsole, WithoutALogRecordsNoEdits) {
 
 // A session on a scripted random source, started as a front end starts it.
 struct SessionTest : ::testing::Test {
-    testing::ScriptedRandom* random = nullptr;
+    ScriptedRandom* random = nullptr;
     std::unique_ptr<Session> session;
     void SetUp() override {
-        auto scripted = std::make_unique<testing::ScriptedRandom>();
+        auto scripted = std::make_unique<ScriptedRandom>();
+        testing::FailUnscriptedDraws(*scripted);
         random = scripted.get();
         session = std::make_unique<Session>(std::move(scripted));
     }
@@ -191,7 +193,7 @@ TEST_F(SessionTest, PanelLinesAndDecimalSeparatorAreTheGames) {
 
 TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
     std::unique_ptr<RandomSource> seeded = Session::SeededRandom(42);
-    SplitMixRandom reference(42, true);
+    SplitMixRandom reference(42);
     for (int i = 0; i < 5; ++i) {
         seeded->reseed();
         EXPECT_EQ(seeded->next(), reference.next());
@@ -199,11 +201,16 @@ TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
 }
 
 TEST(Palette, ColoursAsCssWritesThem) {
-    EXPECT_EQ(ColourHex(0), "#000000");
-    EXPECT_EQ(ColourHex(1), "#000080");
-    EXPECT_EQ(ColourHex(7), "#c0c0c0");
-    EXPECT_EQ(ColourHex(14), "#ffff00");
-    EXPECT_EQ(ColourHex(15), "#ffffff");
+    // The classic PC text palette: the eight dark colours, light grey, then the bright eight.
+    const char* const colours[] = {
+        "#000000", "#000080", "#008000", "#008080", "#800000", "#800080", "#808000", "#c0c0c0",
+        "#808080", "#0000ff", "#00ff00", "#00ffff", "#ff0000", "#ff00ff", "#ffff00", "#ffffff",
+    };
+    ASSERT_EQ(Palette.size(), std::size(colours));
+    for (int index = 0; index < 16; ++index) {
+        SCOPED_TRACE("colour " + std::to_string(index));
+        EXPECT_EQ(ColourHex(index), colours[index]);
+    }
 }
 
 TEST(ColourIndex, RoundsTheEntryAndRefusesAnythingOutsideThePalette) {
@@ -258,7 +265,6 @@ TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
 TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {
     EXPECT_EQ(Utf16("Bjørn 😀"), u"Bjørn 😀");
     EXPECT_EQ(Utf8(u"Bjørn 😀"), "Bjørn 😀");
-    EXPECT_EQ(Utf16Length("Bjørn 😀"), 8U);
     // A byte that begins no sequence, a cut-off sequence and an overlong form.
     EXPECT_EQ(Utf16("a\xff"
                     "b"),

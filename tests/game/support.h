@@ -1,11 +1,10 @@
-// Test doubles for the rules: the game's recording console, and a random source that hands out
-// scripted values and says when a test draws more than it scripted.
+// Test doubles for the rules: the game's recording console, and the scripted random source set to
+// say when a test draws more than it scripted.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <deque>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "console.h"
 #include "game.h"
 #include "recording_console.h"
+#include "scripted_random.h"
 #include "session.h"
 
 namespace selvarn {
@@ -31,29 +31,15 @@ namespace selvarn::testing {
 // The largest single-precision value below 1: the top of the random source's range.
 inline constexpr float kAlmostOne = 0.99999994F;
 
-// Hands out the queued values in order; an unscripted draw fails the test and returns 0.
-class ScriptedRandom final : public RandomSource {
-  public:
-    void push(std::initializer_list<float> more) { values.insert(values.end(), more); }
-    float next() override {
-        ++draws;
-        if (values.empty()) {
-            ADD_FAILURE() << "random value drawn that the test did not script";
-            return 0;
-        }
-        const float value = values.front();
-        values.pop_front();
-        return value;
-    }
-    void reseed() override { ++reseeds; }
-
-    std::deque<float> values;
-    int draws = 0;
-    int reseeds = 0;
-};
+// Makes each draw of the source that finds no scripted value fail the test (it still gives 0).
+inline void FailUnscriptedDraws(ScriptedRandom& random) {
+    random.onRunOut([] { ADD_FAILURE() << "random value drawn that the test did not script"; });
+}
 
 // A game wired to the doubles, with helpers to reach a given point of play quickly.
 struct GameFixture : ::testing::Test {
+    GameFixture() { FailUnscriptedDraws(random); }
+
     RecordingConsole console;
     ScriptedRandom random;
     Game game{console, random};
@@ -106,11 +92,6 @@ inline std::string Blanks(std::size_t n) {
 // Adds the calls of `more` at the end of an expected trace.
 inline void Append(std::vector<std::string>& trace, const std::vector<std::string>& more) {
     trace.insert(trace.end(), more.begin(), more.end());
-}
-
-// The calls from index `from` on, as trace lines.
-inline std::vector<std::string> CallsFrom(const RecordingConsole& console, std::size_t from) {
-    return console.trace(from);
 }
 
 // The build menu as it is printed, each line as a trace line "P text".

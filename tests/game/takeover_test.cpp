@@ -86,8 +86,8 @@ struct TakeoverTest : GameFixture {
         EXPECT_EQ(P(1).Workers, 10 + static_cast<double>(movers));
         EXPECT_EQ(P(2).Workers, victimWorkers - static_cast<double>(movers));
         EXPECT_GE(P(2).Workers, 0);
-        EXPECT_EQ(random.draws, 2);
-        random.draws = 0;
+        EXPECT_EQ(random.draws(), 2U);
+        random.restart({});
     }
 };
 
@@ -141,7 +141,7 @@ TEST_F(TakeoverTest, WorkersWhoRefuseStayWhereTheyAre) {
     const std::vector<std::string> menu = Menu("1750");
     Append(expected, menu);
     EXPECT_EQ(console.trace(), expected);
-    EXPECT_EQ(random.draws, 1);
+    EXPECT_EQ(random.draws(), 1U);
     EXPECT_EQ(game.Phase, Phase::Build);
 
     const Player& buyer = P(1);
@@ -244,7 +244,7 @@ TEST_F(TakeoverTest, TooLittleMoneyIsRefusedAndTheMenuShownAgain) {
         EXPECT_EQ(P(1).Credits, 3999.9);
         EXPECT_EQ(P(2).Credits, 200);
         EXPECT_EQ(P(2).Jedi, 5);
-        EXPECT_EQ(random.draws, 0);
+        EXPECT_EQ(random.draws(), 0U);
     }
 }
 

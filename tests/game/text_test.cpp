@@ -134,5 +134,73 @@ TEST(FormatColumnsTest, LettersOutsideAsciiCountAsOneCharacterEach) {
     EXPECT_EQ(FormatColumns("Månebase", 10), Joined({"Månebase", Blanks(3)}));
 }
 
+// Each boundary of the UTF-8 forms, with its UTF-16 text as the compiler encodes the character.
+TEST(Utf16Test, EveryLengthOfSequenceAtItsBoundariesBothWays) {
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {"\x7F", u"\u007F"},
+        {"\xC2\x80", u"\u0080"},
+        {"\xC3\xB8", u"\u00F8"},  // ø
+        {"\xDF\xBF", u"\u07FF"},
+        {"\xE0\xA0\x80", u"\u0800"},
+        {"\xE2\x82\xAC", u"\u20AC"},  // the euro sign
+        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"\xF0\x90\x80\x80", u"\U00010000"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"\xF0\xBF\xBF\xBF", u"\U0003FFFF"},
+        {"\xF1\x80\x80\x80", u"\U00040000"},
+        {"\xF1\xBF\xBF\xBF", u"\U0007FFFF"},
+        {"\xF2\x80\x80\x80", u"\U00080000"},
+        {"\xF2\xAB\xAB\xAB", u"\U000ABAEB"},
+        {"\xF3\x80\x80\x80", u"\U000C0000"},
+        {"\xF3\xBF\xBF\xBF", u"\U000FFFFF"},
+        {"\xF4\x80\x80\x80", u"\U00100000"},
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"a\xF3\xA0\x81\x81z", u"a\U000E0041z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf16(c.utf8), c.utf16);
+        EXPECT_EQ(Utf8(c.utf16), c.utf8);
+    }
+}
+
+TEST(Utf16Test, EachByteThatBeginsNoWellFormedSequenceIsOneReplacement) {
+    const std::u16string r = u"\uFFFD";
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+        {"\xF0\x8F\xBF\xBF", r + r + r + r},  // an overlong U+FFFF
+        {"\xE0\x9F\xBF", r + r + r},          // an overlong U+07FF
+        {"\xC1\xBF", r + r},                  // an overlong U+007F
+        {"\xF1\x80\x80", r + r + r},          // cut off
+        {"\xF1\x80\x80"
+         "A",
+         r + r + r + u"A"},  // a letter where the last continuation belongs
+        {"\xF2\x80\xF2\x80\x80\x80", r + r + u"\U00080000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf16(c.utf8), c.utf16);
+    }
+    // A byte that can begin no sequence at all takes none of the continuation bytes after it,
+    // even where they would make a character of four bytes.
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        if (lead >= 0xC2 && lead <= 0xF4) {
+            continue;
+        }
+        SCOPED_TRACE("lead " + std::to_string(lead));
+        const std::string text = std::string(1, static_cast<char>(lead)) + "\x90\x80\x80";
+        EXPECT_EQ(Utf16(text), r + r + r + r);
+        EXPECT_EQ(Utf16(text + "\xC3\xB8"), r + r + r + r + u"\u00F8");
+    }
+}
+
 }  // namespace
 }  // namespace selvarn::testing

@@ -74,7 +74,7 @@ TEST_F(TradingTest, ChoiceZeroEndsTradingAndRunsTheYearEnd) {
         SCOPED_TRACE("entry \"" + entry + "\"");
         AtTradeMenu(1);
         random.push({0.5F, 0.5F, 0.5F, 0.5F, 0.5F});
-        const int reseeds = random.reseeds;
+        const std::size_t reseeds = random.reseeds();
         game.OK(entry, true);
         ASSERT_GE(console.trace().size(), 4U);
         // The re-entry adds its own echo, then the year end's two empty lines follow.
@@ -82,8 +82,8 @@ TEST_F(TradingTest, ChoiceZeroEndsTradingAndRunsTheYearEnd) {
         EXPECT_EQ(console.trace()[1], "E ");
         EXPECT_EQ(console.trace()[2], "P ");
         EXPECT_EQ(console.trace()[3], "P ");
-        EXPECT_EQ(random.reseeds, reseeds + 1);
-        EXPECT_TRUE(random.values.empty());
+        EXPECT_EQ(random.reseeds(), reseeds + 1);
+        EXPECT_EQ(random.left(), 0U);
         EXPECT_EQ(game.Phase, Phase::Build);
     }
 }
@@ -99,8 +99,8 @@ TEST_F(TradingTest, ATradeShowsTheReportAgainAfterItsOwnEcho) {
     EXPECT_EQ(console.trace().back(),
               "P 1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  4.Selg vann (Skriv 0 for neste)");
     EXPECT_EQ(game.Phase, Phase::Trade);
-    EXPECT_EQ(random.draws, 0);
-    EXPECT_EQ(random.reseeds, 0);
+    EXPECT_EQ(random.draws(), 0U);
+    EXPECT_EQ(random.reseeds(), 0U);
 }
 
 TEST_F(TradingTest, AmountsAreRoundedHalvesToEven) {

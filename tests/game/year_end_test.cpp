@@ -98,8 +98,8 @@ TEST_F(YearEndTest, AFullYearInItsExactOrder) {
     EXPECT_EQ(game.WorkerDemand, 4);
     EXPECT_EQ(game.Amount, 20);
     EXPECT_EQ(game.Phase, Phase::Build);
-    EXPECT_EQ(random.reseeds, 1);
-    EXPECT_EQ(random.draws, 5);
+    EXPECT_EQ(random.reseeds(), 1U);
+    EXPECT_EQ(random.draws(), 5U);
 }
 
 TEST_F(YearEndTest, ThiefLinesDependOnTheirCounts) {
@@ -422,8 +422,8 @@ TEST_F(YearEndTest, TheMenuAloneIsShownWhenNoYearEndIsAsked) {
         BuildMenuTrace("Prospectors Ola, spiller 1", "3.193625", 7, "1000");
     Append(expected, menu);
     EXPECT_EQ(console.trace(), expected);
-    EXPECT_EQ(random.draws, 0);
-    EXPECT_EQ(random.reseeds, 0);
+    EXPECT_EQ(random.draws(), 0U);
+    EXPECT_EQ(random.reseeds(), 0U);
     EXPECT_EQ(game.Phase, Phase::Build);
 }
 
@@ -479,7 +479,7 @@ TEST_F(YearEndTest, ABaseWithoutWorkersGoesBankruptAfterTheNews) {
     EXPECT_TRUE(console.printed("Det ble funnet 0.7 kilo gull. Da fikk du 105.1 kreditter"));
     EXPECT_EQ(console.trace().back(), "P Hva vil du gjøre? (0 for neste) ");
     EXPECT_EQ(game.Phase, Phase::Build);
-    EXPECT_EQ(random.reseeds, 2);
+    EXPECT_EQ(random.reseeds(), 2U);
     EXPECT_EQ(game.CurrentPlayer, 1);
 }
 

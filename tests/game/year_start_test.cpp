@@ -71,8 +71,8 @@ TEST_F(YearStartTest, TheFirstTurnShowsTheReportAndTheMarket) {
     EXPECT_EQ(game.GreenhousePrice, 20.2);
     EXPECT_EQ(game.WaterPrice, 3.4);
     EXPECT_EQ(game.GreenhousesNeeded, 5);
-    EXPECT_EQ(random.reseeds, 1);
-    EXPECT_EQ(random.draws, 3);
+    EXPECT_EQ(random.reseeds(), 1U);
+    EXPECT_EQ(random.draws(), 3U);
 }
 
 TEST_F(YearStartTest, TheTurnPassesOnAndTheYearFollowsTheLastPlayer) {
@@ -90,7 +90,7 @@ TEST_F(YearStartTest, TheTurnPassesOnAndTheYearFollowsTheLastPlayer) {
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.Year, 2141);
     EXPECT_TRUE(console.printed("År 2141"));
-    EXPECT_EQ(random.reseeds, 2);
+    EXPECT_EQ(random.reseeds(), 2U);
 }
 
 TEST_F(YearStartTest, TheHeaderShowsTheRankTitle) {
@@ -141,11 +141,10 @@ TEST_F(YearStartTest, MeteoritesDestroyGreenhouses) {
         P(1).Greenhouses = c.greenhouses;
         P(1).Lasers = c.lasers;
         game.CurrentPlayer = 2;
-        random.values.assign(c.draws.begin(), c.draws.end());
-        random.draws = 0;
+        random.restart(c.draws);
         StartTurn();
-        EXPECT_EQ(random.draws, static_cast<int>(c.draws.size()));
-        EXPECT_TRUE(random.values.empty());
+        EXPECT_EQ(random.draws(), c.draws.size());
+        EXPECT_EQ(random.left(), 0U);
         EXPECT_EQ(game.DestroyedGreenhouses, c.destroyed);
         EXPECT_EQ(P(1).Greenhouses, c.left);
         const std::string line =
@@ -261,7 +260,7 @@ TEST_F(YearStartTest, TheMarketRowRoundsHalvesToEven) {
         game.OK("", false);
         EXPECT_TRUE(console.printed(Row(c.cells))) << Row(c.cells);
         EXPECT_TRUE(console.printed(c.needLine));
-        EXPECT_EQ(random.draws, 0);
+        EXPECT_EQ(random.draws(), 0U);
     }
 }
 
@@ -280,8 +279,8 @@ TEST_F(YearStartTest, ARepeatedDisplayKeepsTheTurnsPricesAndReport) {
     EXPECT_EQ(game.CurrentPlayer, 1);
     EXPECT_EQ(game.DestroyedGreenhouses, 2);
     EXPECT_EQ(P(1).Greenhouses, 3);
-    EXPECT_EQ(random.draws, 3);
-    EXPECT_EQ(random.reseeds, 1);
+    EXPECT_EQ(random.draws(), 3U);
+    EXPECT_EQ(random.reseeds(), 1U);
     EXPECT_EQ(game.Phase, Phase::Trade);
 }
 

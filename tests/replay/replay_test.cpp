@@ -196,43 +196,90 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
-TEST(ReplayRecords, TheLogAfterEveryEntryIsTheTailOfTheStream) {
+// The log a window would hold, built from the trace's calls: each line begun by CR LF, and before
+// each new line only the last 7000 characters (UTF-16 code units) of the older text kept.
+class LogModel {
+  public:
+    void call(std::string_view line) {
+        const std::string_view text = line.size() > 2 ? line.substr(2) : std::string_view();
+        switch (line.front()) {
+            case 'P':
+                if (text_.size() > 7000) {
+                    text_.erase(0, text_.size() - 7000);
+                    ++cuts_;
+                }
+                text_ += u"\r\n";
+                text_ += Utf16(text);
+                break;
+            case 'E':
+                text_ += u' ';
+                text_ += Utf16(text);
+                break;
+            case 'C':
+                text_.clear();
+                break;
+            default:
+                break;  // a beep, a pause, the Map button
+        }
+    }
+    const std::u16string& text() const { return text_; }
+    int cuts() const { return cuts_; }
+
+  private:
+    std::u16string text_;
+    int cuts_ = 0;
+};
+
+TEST(ReplayRecords, TheLogAfterEveryEntryIsTheStreamCutBeforeEachLine) {
     std::string input = "3\nÅse\n\"Per\\\"\nKari\t\xed\xa0\xbd\n";
     for (int turn = 0; turn < 40; ++turn) {
         input += "3\n5\n0\n\n1\n0\n";
     }
     Options plain;
     plain.seed = 4;
+    plain.trace = true;
     Options records = plain;
     records.log = true;
-    const std::string stream = Play(plain, std::nullopt, input);
+    const std::vector<std::string> trace = Lines(Play(plain, std::nullopt, input));
     const std::vector<std::string> lines = Lines(Play(records, std::nullopt, input));
-    ASSERT_EQ(lines.size(), SplitEntries(input).size() + 1);
-    // The stream up to each entry, its line feeds as the log's CR LF: the record is its tail,
-    // whole while it is short, else cut to the last 7000 characters before the last line.
-    std::string whole;
-    for (const char c : stream) {
-        whole += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    const std::u16string all = Utf16(whole);
+    // The trace's lines, and after the greeting and after each entry the log's record.
+    LogModel model;
+    std::size_t next = 0;
+    std::size_t records_seen = 0;
     std::size_t longest = 0;
     for (const std::string& line : lines) {
+        ASSERT_FALSE(line.empty());
+        if (line.front() != '"') {
+            ASSERT_LT(next, trace.size());
+            ASSERT_EQ(line, trace[next++]);
+            model.call(line);
+            continue;
+        }
+        ++records_seen;
         std::size_t at = 0;
         const std::u16string log = Utf16(JsonText(line, at));
         EXPECT_EQ(at, line.size());
-        const std::size_t end = all.find(log);
-        ASSERT_NE(end, std::u16string::npos) << line.substr(0, 80);
-        const std::size_t lastLine = log.rfind(u"\r\n");
-        EXPECT_TRUE(end == 0 || lastLine <= Log::Keep) << "cut too little: " << lastLine;
-        EXPECT_TRUE(end == 0 || lastLine >= Log::Keep - 100) << "cut too much: " << lastLine;
+        ASSERT_EQ(log, model.text())
+            << "record " << records_seen << ", after " << next << " calls: " << line.substr(0, 80);
         longest = std::max(longest, log.size());
     }
-    EXPECT_GT(longest, Log::Keep);
+    EXPECT_EQ(next, trace.size());
+    EXPECT_EQ(records_seen, SplitEntries(input).size() + 1);
+    // The game ran long enough for the log to be cut many times, and never held much more.
+    EXPECT_GT(model.cuts(), 100);
+    EXPECT_GT(longest, 7000U);
+    EXPECT_LT(longest, 7100U);
     // The names came through exactly, the quote, the backslash and the lone surrogate too.
+    std::vector<std::string> recordLines;
+    for (const std::string& line : lines) {
+        if (line.front() == '"') {
+            recordLines.push_back(line);
+        }
+    }
     std::size_t at = 0;
-    EXPECT_NE(JsonText(lines[4], at).find("Kari\t\xed\xa0\xbd"), std::string::npos);
-    EXPECT_NE(lines[4].find("\\\"Per\\\\\\\""), std::string::npos);
-    EXPECT_NE(lines[4].find("\\ud83d"), std::string::npos);
+    EXPECT_NE(JsonText(recordLines[4], at).find("Kari\t\xed\xa0\xbd"), std::string::npos);
+    EXPECT_NE(recordLines[4].find("\\\"Per\\\\\\\""), std::string::npos);
+    EXPECT_NE(recordLines[4].find("\\ud83d"), std::string::npos);
 }
 
 TEST(ReplayRecords, ThePanelAfterEveryEntryFollowsTheTrace) {
@@ -355,12 +402,49 @@ TEST(ReplayDump, GlobalsThenPlayersWithRoundTripDoubles) {
     const std::size_t state = out.find("\n#state\n");
     ASSERT_NE(state, std::string::npos);
     const std::string dump = out.substr(state + 1);
-    EXPECT_EQ(dump.rfind("#state\nPauseMs 500\nWorkerDemand 0\nYear 2137\n", 0), 0U);
-    EXPECT_NE(dump.find("\nPlayerCount 2\nCurrentPlayer 0\nPhase 2\nNamingPlayer 0\nAmount 0\n"
-                        "Players(1).Name A\nPlayers(1).Credits 200\n"),
-              std::string::npos);
-    EXPECT_NE(dump.find("Players(2).Transports 1\n"), std::string::npos);
-    EXPECT_EQ(dump.find("Players(3)"), std::string::npos);
+    // Before the first turn: the pause of the window's start, the first year, and every other
+    // global still 0, the thieves' figures too, which only a year end sets; then each player's
+    // starting kit, the four yearly figures 0 until the player's first year end.
+    std::string expected =
+        "#state\nPauseMs 500\nWorkerDemand 0\nYear 2137\nThieves 0\nStolenGold 0\n"
+        "ThievesCaught 0\nThiefReward 0\nGreenhousePrice 0\nWaterPrice 0\n"
+        "DestroyedGreenhouses 0\nFuelPrice 0\nGreenhousesNeeded 0\nPlayerCount 2\n"
+        "CurrentPlayer 0\nPhase 2\nNamingPlayer 0\nAmount 0\n";
+    for (const char* const name : {"A", "B"}) {
+        const std::string player = std::string("Players(") + (name[0] == 'A' ? "1" : "2") + ").";
+        const char* const fields[][2] = {
+            {"Name", name},          {"Credits", "200"},   {"DrillTowers", "3"},
+            {"Workers", "10"},       {"Greenhouses", "5"}, {"Rank", "1"},
+            {"StationModules", "0"}, {"Restaurants", "0"}, {"Lasers", "1"},
+            {"SmelterModules", "0"}, {"Land", "100"},      {"NewWorkers", "0"},
+            {"Quitters", "0"},       {"GoldFound", "0"},   {"MineralsFound", "0"},
+            {"Water", "30"},         {"Jedi", "5"},        {"Transports", "1"},
+        };
+        for (const auto& field : fields) {
+            expected += player + field[0] + " " + field[1] + "\n";
+        }
+    }
+    EXPECT_EQ(dump, expected);
+}
+
+TEST(ReplayDump, TheTurnsFiguresAfterTheYearStartAndNoThiefYet) {
+    // Ola's year start from three values: the meteorites take 0.5, so 5 - 0.5 x 4 - 1 x 0.5 = 2.5
+    // and two greenhouses are lost (the half to the even 2, no second draw); the fuel price takes
+    // 0.25, 17 - 0.25 x 7 = 15.25 to one decimal 15.2, and the greenhouses 15.2 x 1.5 = 22.8; the
+    // water takes 0.75, 1 + 0.75 = 1.75 to one decimal 1.8, times 2 is 3.6. Ten workers need 5.
+    Options options;
+    options.dump = true;
+    const std::string out =
+        Play(options, std::vector<float>{0.5F, 0.25F, 0.75F}, "2\nOla\nKari\n\n", nullptr);
+    const std::size_t state = out.find("\n#state\n");
+    ASSERT_NE(state, std::string::npos);
+    const std::string dump = out.substr(state + 1);
+    EXPECT_EQ(dump.substr(0, dump.find("Players(1).")),
+              "#state\nPauseMs 500\nWorkerDemand 0\nYear 2137\nThieves 0\nStolenGold 0\n"
+              "ThievesCaught 0\nThiefReward 0\nGreenhousePrice 22.800000000000001\n"
+              "WaterPrice 3.6000000000000001\nDestroyedGreenhouses 2\n"
+              "FuelPrice 15.199999999999999\nGreenhousesNeeded 5\n"
+              "PlayerCount 2\nCurrentPlayer 1\nPhase 3\nNamingPlayer 0\nAmount 0\n");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ struct Pushes {
 
 int Run(std::int64_t entryCount, std::uint64_t seed) {
     check::CountingConsole console;
-    SplitMixRandom gameRandom(seed, true);
+    SplitMixRandom gameRandom(seed);
     testing::RandomPlayer driver(seed ^ 0x5EEDF00DULL);
     Game game(console, gameRandom);
     check::InvariantChecker checker(console);

@@ -13,12 +13,22 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: selvarn-replay [--trace] [--dump] [--random FILE | --seed N] "
-    "[--decimal-separator C]\n";
+// Every option, as the usage line names it, in the order it names them.
+constexpr std::string_view kUsageOptions[] = {
+    "[--trace]",
+    "[--dump]",
+    "[--log]",
+    "[--status]",
+    "[--random FILE | --seed N]",
+    "[--decimal-separator C]",
+};
 
 int UsageError(std::string_view why) {
-    std::cerr << "selvarn-replay: " << why << '\n' << kUsage;
+    std::cerr << "selvarn-replay: " << why << "\nusage: selvarn-replay";
+    for (const std::string_view option : kUsageOptions) {
+        std::cerr << ' ' << option;
+    }
+    std::cerr << '\n';
     return 2;
 }
 

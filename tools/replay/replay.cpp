@@ -16,38 +16,12 @@
 #include "game.h"
 #include "numbers.h"
 #include "recording_console.h"
+#include "scripted_random.h"
 #include "session.h"
 #include "text.h"
 
 namespace selvarn::replay {
 namespace {
-
-// The values of a random file in turn. Once they run out it says so and gives 0, a value the
-// rules can take, so the entry in hand plays to its end; the calls the session had recorded by
-// then are the last that are written.
-class FileRandom final : public RandomSource {
-  public:
-    explicit FileRandom(const std::vector<float>& values) : values_(values) {}
-    float next() override {
-        if (next_ >= values_.size()) {
-            if (!exhaustedAt_ && session_ != nullptr) {
-                exhaustedAt_ = session_->recorded();
-            }
-            return 0;
-        }
-        return values_[next_++];
-    }
-    void reseed() override {}  // the file is the sequence
-    void watch(const Session& session) { session_ = &session; }
-    // The number of the entry's calls recorded before the first draw that found nothing.
-    const std::optional<std::size_t>& exhaustedAt() const { return exhaustedAt_; }
-
-  private:
-    const std::vector<float>& values_;
-    std::size_t next_ = 0;
-    const Session* session_ = nullptr;
-    std::optional<std::size_t> exhaustedAt_;
-};
 
 // One value of a random file: an optional "-", digits with an optional point, and an optional
 // exponent (e or E, an optional sign, digits), nothing before or after. Nothing when the text is
@@ -281,24 +255,32 @@ template <typename NextEntryOf>
 int Play(const Options& options, const std::optional<std::vector<float>>& values,
          NextEntryOf nextEntry, std::ostream& out) {
     std::unique_ptr<RandomSource> random;
-    FileRandom* file = nullptr;
+    ScriptedRandom* file = nullptr;
     if (values) {
-        auto fileRandom = std::make_unique<FileRandom>(*values);
+        // Once the file's values run out each draw gives 0, a value the rules can take, so the
+        // entry in hand plays to its end; the calls recorded before the first draw that found
+        // nothing are the last that are written.
+        auto fileRandom = std::make_unique<ScriptedRandom>(*values);
         file = fileRandom.get();
         random = std::move(fileRandom);
     } else if (options.seed) {
         random = Session::SeededRandom(*options.seed);
     }
     Session session(std::move(random));
+    std::optional<std::size_t> exhaustedAt;
     if (file != nullptr) {
-        file->watch(session);
+        file->onRunOut([&session, &exhaustedAt] {
+            if (!exhaustedAt) {
+                exhaustedAt = session.recorded();
+            }
+        });
     }
     session.setDecimalSeparator(options.decimalSeparator);
     Writer writer(options, out);
     // Writes what an entry did; false when the random values ran out in it.
     const auto play = [&](const std::vector<ConsoleCall>& calls) {
-        if (file != nullptr && file->exhaustedAt()) {
-            writer.calls(calls, *file->exhaustedAt());
+        if (exhaustedAt) {
+            writer.calls(calls, *exhaustedAt);
             return false;
         }
         writer.calls(calls, calls.size());
