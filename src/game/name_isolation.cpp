@@ -97,4 +97,18 @@ std::u16string IsolatedForDrawing(std::u16string_view line, const std::vector<Na
     return drawn;
 }
 
+std::size_t DrawnPosition(const std::vector<NameSpan>& spans, std::size_t position) {
+    std::size_t drawn = position;
+    for (const NameSpan& span : spans) {
+        if (position <= span.begin) {
+            break;
+        }
+        drawn += static_cast<std::size_t>(span.opens);
+        if (position > span.end) {
+            drawn += static_cast<std::size_t>(span.closes);
+        }
+    }
+    return drawn;
+}
+
 }  // namespace selvarn

@@ -52,4 +52,9 @@ class NameIsolation {
 // what the rules wrote.
 std::u16string IsolatedForDrawing(std::u16string_view line, const std::vector<NameSpan>& spans);
 
+// Where a place in the line (a selection's end, the cursor) is in the line as drawn: a place
+// before a span's begin or at it stays before its openers, one inside it or at its end goes
+// with the name's characters.
+std::size_t DrawnPosition(const std::vector<NameSpan>& spans, std::size_t position);
+
 }  // namespace selvarn

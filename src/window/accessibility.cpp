@@ -286,7 +286,7 @@ void StatusPanel::paintEvent(QPaintEvent*) {
             break;
         }
         painter.drawText(QRect(area.left(), top, area.width(), step),
-                         static_cast<int>(alignment()) | Qt::TextSingleLine, line);
+                         static_cast<int>(alignment()) | Qt::TextSingleLine, names_.drawn(line));
         top += step;
     }
 }

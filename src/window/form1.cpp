@@ -49,6 +49,8 @@ QString Spoken(const QString& caption) {
 
 QFont LogFont() {
     QFont font(QStringLiteral("Courier New"), 12);
+    // Emoji in a name come from the colour emoji font where the typewriter face has none.
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Noto Color Emoji")});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     // The log's texts need no shaping (no ligatures or kerning in a typewriter face); laying out
@@ -103,6 +105,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Label1->move(0, 0);
     Label1->setAccessibleName(QStringLiteral("Status"));
     Label1->setCover(Text1);
+    Label1->names().follow(session_.game());
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
@@ -117,6 +120,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     SetColour(Text1, QPalette::Text, Qt::black);
     Text1->setAccessibleName(QStringLiteral("Logg"));
     log_.reportChangesOf(Text1);
+    Text1->names().follow(session_.game());
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("Inndata"));

@@ -2,6 +2,7 @@
 // isolated.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -124,6 +125,17 @@ TEST(IsolatedForDrawingTest, WrapsEachNameInItsIsolates) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsolatedForDrawing(c.line, c.spans), c.drawn) << Utf8(c.line);
     }
+}
+
+TEST(DrawnPositionTest, FollowsTheCharactersPastTheIsolates) {
+    // "ab" + a name at [2, 4) with 2 openers and 3 closers + "c" + a name at [5, 6) with one each:
+    // drawn "ab" FSI FSI n n PDI PDI PDI "c" FSI n PDI.
+    const std::vector<NameSpan> spans = {{2, 4, 2, 3}, {5, 6, 1, 1}};
+    const std::size_t drawn[] = {0, 1, 2, 5, 6, 10, 12};
+    for (std::size_t position = 0; position < std::size(drawn); ++position) {
+        EXPECT_EQ(DrawnPosition(spans, position), drawn[position]) << position;
+    }
+    EXPECT_EQ(DrawnPosition({}, 7), 7u);
 }
 
 }  // namespace
