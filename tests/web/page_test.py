@@ -59,6 +59,57 @@ def contrast(first, second):
     return (high + 0.05) / (low + 0.05)
 
 
+AXE = os.path.join(page.HERE, "node_modules", "axe-core", "axe.min.js")
+
+
+def axe_violations(browser):
+    """What axe-core finds on the page as it stands, every rule it runs by default and every
+    impact: each violation's rule, impact and the elements it names."""
+    if not browser.run("return typeof axe === 'object'"):
+        with open(AXE, encoding="utf-8") as file:
+            browser.run(file.read() + "\nreturn null;")
+    browser.wait("axe.run(document, {resultTypes: ['violations']}).then((result) => {"
+                 " window.selvarnAxe = result.violations.map((v) => [v.id, v.impact,"
+                 " v.nodes.map((node) => node.target.join(' '))]); })")
+    return browser.run("return window.selvarnAxe")
+
+
+# The left edges of an element's characters [start, end) of its text, in the text's order.
+CHARACTER_LEFTS = """
+    const [element, start, end] = arguments;
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    const lefts = [];
+    let at = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (let i = 0; i < node.length; ++i, ++at) {
+            if (at >= start && at < end) {
+                const range = document.createRange();
+                range.setStart(node, i);
+                range.setEnd(node, i + 1);
+                lefts.push(range.getBoundingClientRect().left);
+            }
+        }
+    }
+    return lefts;"""
+
+
+def log_block(browser, begins):
+    """The log's block (its row) whose text begins so."""
+    return browser.run("return [...document.querySelectorAll('#Text1 > .group > div')].find("
+                       "(block) => block.textContent.startsWith(arguments[0])) ?? null", begins)
+
+
+def shown_in_order(browser, element, text, part):
+    """Whether the characters of a part of a text in an element show from left to right in the
+    text's order (1), from right to left (-1), or neither (0)."""
+    start = browser.run("return arguments[0].textContent.indexOf(arguments[1])", element, text)
+    assert start >= 0, text
+    start += text.index(part)
+    lefts = browser.run(CHARACTER_LEFTS, element, start, start + len(part))
+    steps = [b - a for a, b in zip(lefts, lefts[1:])]
+    return 1 if all(d > 0 for d in steps) else -1 if all(d < 0 for d in steps) else 0
+
+
 class WebPageTest(unittest.TestCase):
     def open(self, **options):
         browser = Page(**options)
@@ -916,6 +967,70 @@ class WebPageTest(unittest.TestCase):
                         browser.engine.driver.get_log("browser") if entry["level"] == "WARNING"]
             self.assertTrue(any("the seed must be a whole number" in w for w in warnings),
                             warnings)
+
+    # --- What the web's own tools say ---
+
+    def test_checked_by_axe(self):
+        """axe-core finds nothing, of any impact, on the greeting, a table in the log, the panel
+        and each menu open."""
+        browser = self.open(seed=PLAY_SEED)
+        self.assertEqual(axe_violations(browser), [], "the greeting")
+        for entry in ["2", "Ada", "Bo", ""]:
+            browser.enter(entry)
+        self.assertIn("Drivhus     Pris pr     Pris av", browser.log())
+        self.assertEqual(axe_violations(browser), [], "the market table in the log")
+        browser.click("Command1")
+        browser.idle()
+        self.assertTrue(browser.displayed("Label1"))
+        self.assertEqual(axe_violations(browser), [], "the panel")
+        browser.click("Command1")
+        browser.idle()
+        for title, menu in [("mnuFile", "mnuFileMenu"), ("mnuColor", "mnuColorMenu")]:
+            browser.click(title)
+            self.assertTrue(browser.displayed(menu))
+            self.assertEqual(axe_violations(browser), [], menu)
+            browser.keys(Keys.ESCAPE)
+            self.assertFalse(browser.displayed(menu))
+
+    # --- Names with direction controls ---
+
+    def test_names_in_their_place(self):
+        """A name's direction controls turn nothing of its line beyond the name, in the log and
+        the panel, even a PDI that would end the name's isolate early; within the name they act
+        as ever. The texts are the rules' own, byte for byte; a plain Hebrew name shows as it
+        always has, as the line's own text."""
+        hebrew = "\u05e9\u05dc\u05d5\u05dd"
+        # The override is never ended: "abc 123" shows turned around, and nothing after it.
+        for name, turned in [("Ola\u202eabc 123", "abc 123"), ("a\u2069\u202ebc", "bc")]:
+            with self.subTest(name=name):
+                entries = ["2", name, hebrew, ""]
+                reference = Reference(entries, PLAY_SEED)
+                browser = self.open(seed=PLAY_SEED)
+                for k, entry in enumerate(entries, start=1):
+                    browser.enter(entry)
+                    self.assertPlayed(browser, reference, k, entry)
+
+                heading = "Prospectors " + name + ", spiller 1"
+                block = log_block(browser, heading)
+                self.assertIsNotNone(block)
+                self.assertEqual(browser.run("return arguments[0].textContent", block),
+                                 heading + "\r\n")
+                self.assertEqual(shown_in_order(browser, block, heading, ", spiller 1"), 1)
+                self.assertEqual(shown_in_order(browser, block, heading, "Prospectors "), 1)
+                self.assertEqual(shown_in_order(browser, block, heading, turned), -1)
+                echo = "Hva er dittt navn, spiller 2? " + hebrew
+                plain = log_block(browser, echo)
+                self.assertIsNotNone(plain)
+                self.assertEqual(browser.run("return [...arguments[0].childNodes].map("
+                                             "(node) => node.nodeName)", plain), ["#text"])
+
+                browser.click("Command1")
+                browser.idle()
+                self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
+                line = " Navn:              " + name + ", Prospectors"
+                panel = browser.run("return document.getElementById('Label1')")
+                self.assertEqual(shown_in_order(browser, panel, line, ", Prospectors"), 1)
+                self.assertEqual(shown_in_order(browser, panel, line, turned), -1)
 
 
 if __name__ == "__main__":
