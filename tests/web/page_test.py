@@ -74,15 +74,24 @@ def axe_violations(browser):
     return browser.run("return window.selvarnAxe")
 
 
-# The left edges of an element's characters [start, end) of its text, in the text's order.
+# Where a line shows: in the log, its block (the row whose text begins with the line), in the
+# panel, the panel; and the left edges of the characters [start, end) of the line, in the text's
+# order. Null where no row begins with the line.
 CHARACTER_LEFTS = """
-    const [element, start, end] = arguments;
+    const [where, line, start, end] = arguments;
+    const element = where === 'panel' ? document.getElementById('Label1')
+        : [...document.querySelectorAll('#Text1 > .group > div')].find(
+            (block) => block.textContent.startsWith(line));
+    if (!element) {
+        return null;
+    }
+    const from = element.textContent.indexOf(line) + start;
     const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
     const lefts = [];
     let at = 0;
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
         for (let i = 0; i < node.length; ++i, ++at) {
-            if (at >= start && at < end) {
+            if (at >= from && at < from + end - start) {
                 const range = document.createRange();
                 range.setStart(node, i);
                 range.setEnd(node, i + 1);
@@ -93,21 +102,36 @@ CHARACTER_LEFTS = """
     return lefts;"""
 
 
-def log_block(browser, begins):
-    """The log's block (its row) whose text begins so."""
-    return browser.run("return [...document.querySelectorAll('#Text1 > .group > div')].find("
-                       "(block) => block.textContent.startsWith(arguments[0])) ?? null", begins)
-
-
-def shown_in_order(browser, element, text, part):
-    """Whether the characters of a part of a text in an element show from left to right in the
-    text's order (1), from right to left (-1), or neither (0)."""
-    start = browser.run("return arguments[0].textContent.indexOf(arguments[1])", element, text)
-    assert start >= 0, text
-    start += text.index(part)
-    lefts = browser.run(CHARACTER_LEFTS, element, start, start + len(part))
+def shown_in_order(browser, where, line, part):
+    """Whether the characters of a part of a line show from left to right in the text's order
+    (1), from right to left (-1), or neither (0); where is "log" or "panel"."""
+    start = line.index(part)
+    lefts = browser.run(CHARACTER_LEFTS, where, line, start, start + len(part))
+    assert lefts is not None and len(lefts) == len(part), (line, lefts)
     steps = [b - a for a, b in zip(lefts, lefts[1:])]
     return 1 if all(d > 0 for d in steps) else -1 if all(d < 0 for d in steps) else 0
+
+
+def log_row_nodes(browser, line):
+    """The kinds of the nodes in the log's row whose text begins with the line."""
+    return browser.run("return [...[...document.querySelectorAll('#Text1 > .group > div')].find("
+                       "(block) => block.textContent.startsWith(arguments[0])).childNodes].map("
+                       "(node) => node.nodeName)", line)
+
+
+def label_offsets(browser, items):
+    """How far each menu item's label (from its access key to its end) sits from the middle of
+    its row, in CSS px, for the items of the open menu."""
+    return browser.run("""
+        return arguments[0].map((id) => {
+            const item = document.getElementById(id);
+            const row = item.getBoundingClientRect();
+            const range = document.createRange();
+            range.setStartBefore(item.querySelector('.key'));
+            range.setEndAfter(item.lastChild);
+            const label = range.getBoundingClientRect();
+            return (label.top + label.bottom) / 2 - (row.top + row.bottom) / 2;
+        });""", items)
 
 
 class WebPageTest(unittest.TestCase):
@@ -394,6 +418,15 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(expanded("mnuFile"), "true")
         browser.click("Text1")
         self.assertEqual(expanded("mnuFile"), "false")
+        # With the mouse, a click on another title while a menu is open opens that menu, though
+        # moving onto the title opened it already; a click on an open menu's title closes it.
+        browser.click("mnuFile")
+        browser.click("mnuColor")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("false", "true"))
+        for offset in label_offsets(browser, ["mnuBack", "mnuFont", "mnuStopp"]):
+            self.assertLessEqual(abs(offset), 1)
+        browser.click("mnuColor")
+        self.assertEqual(expanded("mnuColor"), "false")
         browser.click("Text2")
         browser.keys(Keys.F10)
         self.assertEqual(browser.focused(), "mnuFile")
@@ -704,6 +737,9 @@ class WebPageTest(unittest.TestCase):
             browser.click(title)
             for id_ in items:
                 self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+            # Each label in the middle of its row.
+            for id_, offset in zip(items, label_offsets(browser, items)):
+                self.assertLessEqual(abs(offset), 1, id_)
             browser.click(title)
         browser.click("mnuColor")
         browser.click("mnuBack")
@@ -1011,26 +1047,20 @@ class WebPageTest(unittest.TestCase):
                     self.assertPlayed(browser, reference, k, entry)
 
                 heading = "Prospectors " + name + ", spiller 1"
-                block = log_block(browser, heading)
-                self.assertIsNotNone(block)
-                self.assertEqual(browser.run("return arguments[0].textContent", block),
-                                 heading + "\r\n")
-                self.assertEqual(shown_in_order(browser, block, heading, ", spiller 1"), 1)
-                self.assertEqual(shown_in_order(browser, block, heading, "Prospectors "), 1)
-                self.assertEqual(shown_in_order(browser, block, heading, turned), -1)
+                self.assertIn("\r\n" + heading + "\r\n", browser.log())
+                self.assertEqual(shown_in_order(browser, "log", heading, ", spiller 1"), 1)
+                self.assertEqual(shown_in_order(browser, "log", heading, "Prospectors "), 1)
+                self.assertEqual(shown_in_order(browser, "log", heading, turned), -1)
+                self.assertEqual(log_row_nodes(browser, heading), ["#text", "BDI", "#text"])
                 echo = "Hva er dittt navn, spiller 2? " + hebrew
-                plain = log_block(browser, echo)
-                self.assertIsNotNone(plain)
-                self.assertEqual(browser.run("return [...arguments[0].childNodes].map("
-                                             "(node) => node.nodeName)", plain), ["#text"])
+                self.assertEqual(log_row_nodes(browser, echo), ["#text"])
 
                 browser.click("Command1")
                 browser.idle()
                 self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
                 line = " Navn:              " + name + ", Prospectors"
-                panel = browser.run("return document.getElementById('Label1')")
-                self.assertEqual(shown_in_order(browser, panel, line, ", Prospectors"), 1)
-                self.assertEqual(shown_in_order(browser, panel, line, turned), -1)
+                self.assertEqual(shown_in_order(browser, "panel", line, ", Prospectors"), 1)
+                self.assertEqual(shown_in_order(browser, "panel", line, turned), -1)
 
 
 if __name__ == "__main__":
