@@ -49,8 +49,6 @@ QString Spoken(const QString& caption) {
 
 QFont LogFont() {
     QFont font(QStringLiteral("Courier New"), 12);
-    // Emoji in a name come from the colour emoji font where the typewriter face has none.
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Noto Color Emoji")});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     // The log's texts need no shaping (no ligatures or kerning in a typewriter face); laying out
