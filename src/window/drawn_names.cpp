@@ -12,14 +12,17 @@ std::u16string_view View(QStringView text) {
 
 }  // namespace
 
-std::vector<NameSpan> DrawnNames::spans(QStringView line) {
+void DrawnNames::noteNames() {
     if (game_ != nullptr) {
         isolation_.noteNames(*game_);
     }
+}
+
+std::vector<NameSpan> DrawnNames::spans(QStringView line) const {
     return isolation_.spans(View(line));
 }
 
-QString DrawnNames::drawn(QStringView line) {
+QString DrawnNames::drawn(QStringView line) const {
     const std::vector<NameSpan> found = spans(line);
     if (found.empty()) {
         return line.toString();

@@ -18,10 +18,15 @@ class DrawnNames {
     // The game whose players' names are isolated; until it is given, none is.
     void follow(const Game& game) { game_ = &game; }
 
-    // The names in a line, with the names the game's players have now noted first.
-    std::vector<NameSpan> spans(QStringView line);
+    // Notes the names the game's players have now; before drawing.
+    void noteNames();
+    // True while no name needs isolating.
+    bool empty() const { return isolation_.empty(); }
+
+    // The names in a line.
+    std::vector<NameSpan> spans(QStringView line) const;
     // The line as it is drawn, each name isolated.
-    QString drawn(QStringView line);
+    QString drawn(QStringView line) const;
 
   private:
     const Game* game_ = nullptr;

@@ -24,6 +24,10 @@ void LogView::resizeEvent(QResizeEvent* event) {
 
 void LogView::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
+    names_.noteNames();
+    if (names_.empty()) {
+        return;
+    }
     // Then each line in view that holds a name to isolate is drawn again over itself, as the
     // view drew it but for the isolates.
     const QRect area = event->rect();
