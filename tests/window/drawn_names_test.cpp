@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "accessibility.h"
@@ -24,11 +26,28 @@
 namespace selvarn {
 namespace {
 
-const QString Override = QString(QChar(0x202E));
-// A name whose right-to-left override is never ended: "Ola", then "abc 123" turned around.
-const QString Name = QStringLiteral("Ola") + Override + QStringLiteral("abc 123");
+// A name, and how it must show: its characters in the order they are drawn, without its
+// direction controls.
+struct NameCase {
+    const char* label;
+    QString name;
+    QString shown;
+};
 
-class DrawnNamesTest : public ::testing::Test {
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const NameCase NameCases[] = {
+    // A right-to-left override never ended: "abc 123" turned around, and nothing after it.
+    {"Override", QStringLiteral("Ola\u202Eabc 123"), QStringLiteral("Ola321 cba")},
+    // A PDI that would end the name's isolate before the override.
+    {"EndsAnIsolate", QStringLiteral("a\u2069\u202Ebc"), QStringLiteral("acb")},
+    // An isolate the name leaves open, after the override.
+    {"LeavesAnIsolateOpen", QStringLiteral("\u202Ebc\u2067"), QStringLiteral("cb")},
+};
+
+class DrawnNamesTest : public ::testing::TestWithParam<NameCase> {
   protected:
     void SetUp() override {
         form.setPauseLength([](int) { return 0; });
@@ -40,6 +59,7 @@ class DrawnNamesTest : public ::testing::Test {
         }
     }
 
+    const QString Name = GetParam().name;
     Form1 form{std::make_unique<SplitMixRandom>(7)};
 };
 
@@ -71,7 +91,7 @@ QImage Row(LogView& view, const QTextBlock& block, int width) {
                       static_cast<int>(at.height() * scale));
 }
 
-TEST_F(DrawnNamesTest, TheHeadingShowsTheRestOfItsLineInItsOwnOrder) {
+TEST_P(DrawnNamesTest, TheHeadingShowsTheRestOfItsLineInItsOwnOrder) {
     const QString heading = QStringLiteral("Prospectors ") + Name + QStringLiteral(", spiller 1");
     QTextBlock block = form.Text1->document()->begin();
     while (block.isValid() && block.text() != heading) {
@@ -86,7 +106,8 @@ TEST_F(DrawnNamesTest, TheHeadingShowsTheRestOfItsLineInItsOwnOrder) {
     reference.setReadOnly(true);
     reference.setLineWrapMode(QPlainTextEdit::NoWrap);
     reference.resize(form.Text1->size());
-    reference.setPlainText(QStringLiteral("Prospectors Ola321 cba, spiller 1"));
+    reference.setPlainText(QStringLiteral("Prospectors ") + GetParam().shown +
+                           QStringLiteral(", spiller 1"));
     reference.show();
     const int width = form.Text1->viewport()->width();
     const QImage drawn = Ink(Row(*form.Text1, block, width));
@@ -100,7 +121,7 @@ TEST_F(DrawnNamesTest, TheHeadingShowsTheRestOfItsLineInItsOwnOrder) {
     EXPECT_TRUE(QApplication::clipboard()->text().contains(heading + QStringLiteral("\n")));
 }
 
-TEST_F(DrawnNamesTest, ThePanelShowsTheRestOfTheNamesLineInItsOwnOrder) {
+TEST_P(DrawnNamesTest, ThePanelShowsTheRestOfTheNamesLineInItsOwnOrder) {
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     ASSERT_TRUE(WaitUntilIdle(form));
     const QString text = form.Label1->text();
@@ -117,8 +138,9 @@ TEST_F(DrawnNamesTest, ThePanelShowsTheRestOfTheNamesLineInItsOwnOrder) {
     reference.setTextFormat(Qt::PlainText);
     reference.setAlignment(form.Label1->alignment());
     reference.resize(form.Label1->size());
-    reference.setText(
-        QString(text).replace(line, QStringLiteral(" Navn:              Ola321 cba, Prospectors")));
+    reference.setText(QString(text).replace(line, QStringLiteral(" Navn:              ") +
+                                                      GetParam().shown +
+                                                      QStringLiteral(", Prospectors")));
     // Line by line, as each shows.
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int step = form.Label1->fontMetrics().lineSpacing();
@@ -146,6 +168,11 @@ TEST_F(DrawnNamesTest, ThePanelShowsTheRestOfTheNamesLineInItsOwnOrder) {
     EXPECT_NE(drawn[static_cast<std::size_t>(navn)],
               strips(reference)[static_cast<std::size_t>(navn)]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, DrawnNamesTest, ::testing::ValuesIn(NameCases),
+                         [](const ::testing::TestParamInfo<NameCase>& c) {
+                             return std::string(c.param.label);
+                         });
 
 }  // namespace
 }  // namespace selvarn

@@ -7,8 +7,9 @@ import {rules} from './dom.js';
 const Controls = /[\u202A-\u202E\u2066-\u2069]/;
 
 // Fills an element with a text: each name that the rules say to isolate goes into a <bdi>, and
-// into one more inside it for each isolate it ends that it did not open. Returns whether any
-// name was isolated.
+// into one more inside it for each isolate it ends that it did not open. A name that leaves an
+// isolate open would still take the rest of the line into it: its <bdi> is laid out apart, as a
+// box of its own. Returns whether any name was isolated.
 export function fillIsolated(element, text) {
     const spans = Controls.test(text) && rules.game ? rules.game.nameSpans(text) : [];
     if (spans.length === 0) {
@@ -18,7 +19,7 @@ export function fillIsolated(element, text) {
     const parts = [];
     let from = 0;
     for (let i = 0; i < spans.length; i += 4) {
-        const [begin, end, opens] = spans.slice(i, i + 3);
+        const [begin, end, opens, closes] = spans.slice(i, i + 4);
         if (begin > from) {
             parts.push(text.slice(from, begin));
         }
@@ -27,6 +28,9 @@ export function fillIsolated(element, text) {
             const bdi = document.createElement('bdi');
             bdi.append(name);
             name = bdi;
+        }
+        if (closes > opens) {
+            name.className = 'apart';
         }
         parts.push(name);
         from = end;
