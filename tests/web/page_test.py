@@ -1033,8 +1033,8 @@ class WebPageTest(unittest.TestCase):
     def test_names_in_their_place(self):
         """A name's direction controls turn nothing of its line beyond the name, in the log and
         the panel, even a PDI that would end the name's isolate early or an isolate it leaves
-        open; within the name they act as ever. The texts are the rules' own, byte for byte; a plain Hebrew name shows as it
-        always has, as the line's own text."""
+        open; within the name they act as ever. The texts are the rules' own, byte for byte; a
+        plain Hebrew name shows as it always has, as the line's own text."""
         hebrew = "\u05e9\u05dc\u05d5\u05dd"
         # The override is never ended: "abc 123" shows turned around, and nothing after it.
         for name, turned in [("Ola\u202eabc 123", "abc 123"), ("a\u2069\u202ebc", "bc"),
