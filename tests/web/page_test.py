@@ -463,9 +463,19 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.displayed("Closed"))
         self.assertEqual(browser.focused(), "ClosedTitle")
         self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
+        # The page marked, so that only the page started again is waited for.
+        browser.run("window.selvarnGone = true")
         browser.click("Restart")
-        browser.wait("new Promise((r) => { const t = () => window.selvarn && "
-                     "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
+        for _ in range(400):
+            try:
+                if browser.run("return !window.selvarnGone && !!window.selvarn &&"
+                               " window.selvarn.firstPaintMs !== null"):
+                    break
+            except (page.WebDriverException, RuntimeError):  # the old page going away
+                pass
+            time.sleep(0.05)
+        else:
+            raise AssertionError("Selvarn did not start again")
         self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(checked(), "true")
         self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")
