@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "name_isolation.h"
 #include "session.h"
 #include "split_mix_random.h"
 #include "text.h"
@@ -92,6 +93,19 @@ class WebGame {
         return lines;
     }
 
+    // Where the names with direction controls stand in a line, four numbers a name: its begin and
+    // end in UTF-16 code units and the isolates that open and close it (see NameSpan), for the
+    // page to show each name isolated.
+    val nameSpans(const std::string& line) {
+        names_.noteNames(session_.game());
+        val flat = val::array();
+        for (const NameSpan& span : names_.spans(Utf16(line))) {
+            flat.call<void>("push", val(span.begin), val(span.end), val(span.opens),
+                            val(span.closes));
+        }
+        return flat;
+    }
+
   private:
     std::unique_ptr<RandomSource> MakeRandom(const std::string& seed) {
         if (const std::optional<std::uint64_t> fixed = ParseSeed(seed)) {
@@ -103,6 +117,7 @@ class WebGame {
 
     bool seeded_ = false;
     Session session_;
+    NameIsolation names_;
 };
 
 // The colour dialog's entry as a palette index 0..15, or -1 for the error box.
@@ -129,7 +144,8 @@ EMSCRIPTEN_BINDINGS(selvarn_web) {
         .function("newGame", &WebGame::newGame)
         .function("setPauses", &WebGame::setPauses)
         .function("pauseMs", &WebGame::pauseMs)
-        .function("statusLines", &WebGame::statusLines);
+        .function("statusLines", &WebGame::statusLines)
+        .function("nameSpans", &WebGame::nameSpans);
     emscripten::function("colourIndex", &selvarn::WebColourIndex);
     emscripten::function("firstLineBreak", &selvarn::WebFirstLineBreak);
     emscripten::function("colourHex", &selvarn::ColourHex);

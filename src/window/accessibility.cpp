@@ -281,12 +281,13 @@ void StatusPanel::paintEvent(QPaintEvent*) {
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const int step = fontMetrics().lineSpacing();
     int top = area.top();
+    names_.noteNames();
     for (const QString& line : text().split(QLatin1Char('\n'))) {
         if (top > area.bottom()) {
             break;
         }
         painter.drawText(QRect(area.left(), top, area.width(), step),
-                         static_cast<int>(alignment()) | Qt::TextSingleLine, line);
+                         static_cast<int>(alignment()) | Qt::TextSingleLine, names_.drawn(line));
         top += step;
     }
 }

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <deque>
 
+#include "drawn_names.h"
+
 namespace selvarn {
 
 // Brings lines to a screen reader's voice. Screen readers speak a notification when it is shown,
@@ -88,7 +90,8 @@ class CaptionButton final : public QPushButton {
 // The status panel: a label that lies beneath the log and is uncovered when the log is hidden. To
 // assistive technology it is hidden while the log covers it, and its text is what it shows.
 // Its text is laid out line by line, each line a paragraph of its own: the direction controls of a
-// player's name (a right-to-left override, say) reach no further than the line that holds it.
+// player's name (a right-to-left override, say) reach no further than the line that holds it, and
+// a name with direction controls is drawn isolated, so that they reach no further than the name.
 class StatusPanel final : public QLabel {
     Q_OBJECT
 
@@ -99,6 +102,9 @@ class StatusPanel final : public QLabel {
     void setCover(QWidget* cover);
     QWidget* cover() const { return cover_; }
 
+    // The names drawn isolated: those of the game it follows.
+    DrawnNames& names() { return names_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Plain text drawn as a label draws it, but each line on its own.
@@ -106,6 +112,7 @@ class StatusPanel final : public QLabel {
 
   private:
     QWidget* cover_ = nullptr;
+    DrawnNames names_;
 };
 
 }  // namespace selvarn

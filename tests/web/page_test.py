@@ -59,6 +59,81 @@ def contrast(first, second):
     return (high + 0.05) / (low + 0.05)
 
 
+AXE = os.path.join(page.HERE, "node_modules", "axe-core", "axe.min.js")
+
+
+def axe_violations(browser):
+    """What axe-core finds on the page as it stands, every rule it runs by default and every
+    impact: each violation's rule, impact and the elements it names."""
+    if not browser.run("return typeof axe === 'object'"):
+        with open(AXE, encoding="utf-8") as file:
+            browser.run(file.read() + "\nreturn null;")
+    browser.wait("axe.run(document, {resultTypes: ['violations']}).then((result) => {"
+                 " window.selvarnAxe = result.violations.map((v) => [v.id, v.impact,"
+                 " v.nodes.map((node) => node.target.join(' '))]); })")
+    return browser.run("return window.selvarnAxe")
+
+
+# Where a line shows: in the log, its block (the row whose text begins with the line), in the
+# panel, the panel; and the left edges of the characters [start, end) of the line, in the text's
+# order. Null where no row begins with the line.
+CHARACTER_LEFTS = """
+    const [where, line, start, end] = arguments;
+    const element = where === 'panel' ? document.getElementById('Label1')
+        : [...document.querySelectorAll('#Text1 > .group > div')].find(
+            (block) => block.textContent.startsWith(line));
+    if (!element) {
+        return null;
+    }
+    const from = element.textContent.indexOf(line) + start;
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    const lefts = [];
+    let at = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (let i = 0; i < node.length; ++i, ++at) {
+            if (at >= from && at < from + end - start) {
+                const range = document.createRange();
+                range.setStart(node, i);
+                range.setEnd(node, i + 1);
+                lefts.push(range.getBoundingClientRect().left);
+            }
+        }
+    }
+    return lefts;"""
+
+
+def shown_in_order(browser, where, line, part):
+    """Whether the characters of a part of a line show from left to right in the text's order
+    (1), from right to left (-1), or neither (0); where is "log" or "panel"."""
+    start = line.index(part)
+    lefts = browser.run(CHARACTER_LEFTS, where, line, start, start + len(part))
+    assert lefts is not None and len(lefts) == len(part), (line, lefts)
+    steps = [b - a for a, b in zip(lefts, lefts[1:])]
+    return 1 if all(d > 0 for d in steps) else -1 if all(d < 0 for d in steps) else 0
+
+
+def log_row_nodes(browser, line):
+    """The kinds of the nodes in the log's row whose text begins with the line."""
+    return browser.run("return [...[...document.querySelectorAll('#Text1 > .group > div')].find("
+                       "(block) => block.textContent.startsWith(arguments[0])).childNodes].map("
+                       "(node) => node.nodeName)", line)
+
+
+def label_offsets(browser, items):
+    """How far each menu item's label (from its access key to its end) sits from the middle of
+    its row, in CSS px, for the items of the open menu."""
+    return browser.run("""
+        return arguments[0].map((id) => {
+            const item = document.getElementById(id);
+            const row = item.getBoundingClientRect();
+            const range = document.createRange();
+            range.setStartBefore(item.querySelector('.key'));
+            range.setEndAfter(item.lastChild);
+            const label = range.getBoundingClientRect();
+            return (label.top + label.bottom) / 2 - (row.top + row.bottom) / 2;
+        });""", items)
+
+
 class WebPageTest(unittest.TestCase):
     def open(self, **options):
         browser = Page(**options)
@@ -343,6 +418,15 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(expanded("mnuFile"), "true")
         browser.click("Text1")
         self.assertEqual(expanded("mnuFile"), "false")
+        # With the mouse, a click on another title while a menu is open opens that menu, though
+        # moving onto the title opened it already; a click on an open menu's title closes it.
+        browser.click("mnuFile")
+        browser.click("mnuColor")
+        self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("false", "true"))
+        for offset in label_offsets(browser, ["mnuBack", "mnuFont", "mnuStopp"]):
+            self.assertLessEqual(abs(offset), 1)
+        browser.click("mnuColor")
+        self.assertEqual(expanded("mnuColor"), "false")
         browser.click("Text2")
         browser.keys(Keys.F10)
         self.assertEqual(browser.focused(), "mnuFile")
@@ -379,9 +463,19 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.displayed("Closed"))
         self.assertEqual(browser.focused(), "ClosedTitle")
         self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
+        # The page marked, so that only the page started again is waited for.
+        browser.run("window.selvarnGone = true")
         browser.click("Restart")
-        browser.wait("new Promise((r) => { const t = () => window.selvarn && "
-                     "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
+        for _ in range(400):
+            try:
+                if browser.run("return !window.selvarnGone && !!window.selvarn &&"
+                               " window.selvarn.firstPaintMs !== null"):
+                    break
+            except (page.WebDriverException, RuntimeError):  # the old page going away
+                pass
+            time.sleep(0.05)
+        else:
+            raise AssertionError("Selvarn did not start again")
         self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(checked(), "true")
         self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")
@@ -653,6 +747,9 @@ class WebPageTest(unittest.TestCase):
             browser.click(title)
             for id_ in items:
                 self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+            # Each label in the middle of its row.
+            for id_, offset in zip(items, label_offsets(browser, items)):
+                self.assertLessEqual(abs(offset), 1, id_)
             browser.click(title)
         browser.click("mnuColor")
         browser.click("mnuBack")
@@ -916,6 +1013,65 @@ class WebPageTest(unittest.TestCase):
                         browser.engine.driver.get_log("browser") if entry["level"] == "WARNING"]
             self.assertTrue(any("the seed must be a whole number" in w for w in warnings),
                             warnings)
+
+    # --- What the web's own tools say ---
+
+    def test_checked_by_axe(self):
+        """axe-core finds nothing, of any impact, on the greeting, a table in the log, the panel
+        and each menu open."""
+        browser = self.open(seed=PLAY_SEED)
+        self.assertEqual(axe_violations(browser), [], "the greeting")
+        for entry in ["2", "Ada", "Bo", ""]:
+            browser.enter(entry)
+        self.assertIn("Drivhus     Pris pr     Pris av", browser.log())
+        self.assertEqual(axe_violations(browser), [], "the market table in the log")
+        browser.click("Command1")
+        browser.idle()
+        self.assertTrue(browser.displayed("Label1"))
+        self.assertEqual(axe_violations(browser), [], "the panel")
+        browser.click("Command1")
+        browser.idle()
+        for title, menu in [("mnuFile", "mnuFileMenu"), ("mnuColor", "mnuColorMenu")]:
+            browser.click(title)
+            self.assertTrue(browser.displayed(menu))
+            self.assertEqual(axe_violations(browser), [], menu)
+            browser.keys(Keys.ESCAPE)
+            self.assertFalse(browser.displayed(menu))
+
+    # --- Names with direction controls ---
+
+    def test_names_in_their_place(self):
+        """A name's direction controls turn nothing of its line beyond the name, in the log and
+        the panel, even a PDI that would end the name's isolate early or an isolate it leaves
+        open; within the name they act as ever. The texts are the rules' own, byte for byte; a
+        plain Hebrew name shows as it always has, as the line's own text."""
+        hebrew = "\u05e9\u05dc\u05d5\u05dd"
+        # The override is never ended: "abc 123" shows turned around, and nothing after it.
+        for name, turned in [("Ola\u202eabc 123", "abc 123"), ("a\u2069\u202ebc", "bc"),
+                             ("\u202ebc\u2067", "bc")]:
+            with self.subTest(name=name):
+                entries = ["2", name, hebrew, ""]
+                reference = Reference(entries, PLAY_SEED)
+                browser = self.open(seed=PLAY_SEED)
+                for k, entry in enumerate(entries, start=1):
+                    browser.enter(entry)
+                    self.assertPlayed(browser, reference, k, entry)
+
+                heading = "Prospectors " + name + ", spiller 1"
+                self.assertIn("\r\n" + heading + "\r\n", browser.log())
+                self.assertEqual(shown_in_order(browser, "log", heading, ", spiller 1"), 1)
+                self.assertEqual(shown_in_order(browser, "log", heading, "Prospectors "), 1)
+                self.assertEqual(shown_in_order(browser, "log", heading, turned), -1)
+                self.assertEqual(log_row_nodes(browser, heading), ["#text", "BDI", "#text"])
+                echo = "Hva er dittt navn, spiller 2? " + hebrew
+                self.assertEqual(log_row_nodes(browser, echo), ["#text"])
+
+                browser.click("Command1")
+                browser.idle()
+                self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel()))
+                line = " Navn:              " + name + ", Prospectors"
+                self.assertEqual(shown_in_order(browser, "panel", line, ", Prospectors"), 1)
+                self.assertEqual(shown_in_order(browser, "panel", line, turned), -1)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
   web-phone-build-menu.png  360 x 740 with touch, the build menu
   web-phone-menu.png        360 x 740 with touch, Rediger open
   web-phone-panel.png       360 x 740 with touch, the status panel
+  web-phone-name.png        360 x 740 with touch, the turn of a player whose name holds a
+                            right-to-left override (U+202E) never ended
   web-landscape.png         740 x 300 with touch, a phone on its side
 
 /usr/bin/python3 tests/web/screenshot.py build/web/index.html docs
@@ -19,14 +21,17 @@ from page import Keys, Page
 
 
 def game(folder, name, width, height, entries, then=None, touch=True):
-    """Plays the first entries of the seeded game, does then, and takes the picture."""
+    """Plays the first entries of the seeded game (or the entries listed), does then, and takes
+    the picture."""
     browser = Page(seed=42, width=width, height=height, path=page.PAGE, engine="chromium",
                    touch=touch)
     try:
         browser.chord(Keys.ALT, "r")
         browser.keys("v")
         browser.idle()
-        for entry in page.golden_entries("seeded-play")[:entries]:
+        if isinstance(entries, int):
+            entries = page.golden_entries("seeded-play")[:entries]
+        for entry in entries:
             browser.enter(entry)
         if then:
             then(browser)
@@ -50,6 +55,7 @@ def main(page_path, folder):
         browser.idle()
     game(folder, "web-phone-panel.png", 360, 740, 16, panel)
     game(folder, "web-landscape.png", 740, 300, 9)
+    game(folder, "web-phone-name.png", 360, 740, ["2", "Ada \u202eLovelace 1815", "Bo", ""])
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@
 // group, the cut the first group, and the rest of the log is only moved.
 //
 // The page never decides what the log holds: each call of the rules says what it cut from the
-// front and what it appended, and the log only applies that.
+// front and what it appended, and the log only applies that. A line that holds a name with
+// direction controls shows the name isolated (names.js); its block's text stays the line's.
 import {Text1} from './dom.js';
+import {fillIsolated, mayHoldNames} from './names.js';
 
 const GroupLines = 32;
 
@@ -30,18 +32,32 @@ export const log = {
         this.text += append;
         let from = 0;
         for (let at = append.indexOf('\n'); at >= 0; at = append.indexOf('\n', from)) {
-            this.lastLine().appendData(append.slice(from, at + 1));
+            this.addToLastLine(append.slice(from, at + 1));
             this.newLine();
             from = at + 1;
         }
         if (from < append.length) {
-            this.lastLine().appendData(append.slice(from));
+            this.addToLastLine(append.slice(from));
         }
         this.changed = true;
     },
-    // The text of the log's last line (an empty first line if the log is empty).
+    addToLastLine(piece) {
+        const text = this.lastLine();
+        text.appendData(piece);
+        if (mayHoldNames(piece)) {
+            const block = text.parentNode;
+            fillIsolated(block, block.textContent);
+        }
+    },
+    // The text at the end of the log's last line (an empty first line if the log is empty).
     lastLine() {
-        return Text1.lastChild?.lastChild.firstChild ?? this.newLine();
+        const block = Text1.lastChild?.lastChild;
+        if (!block) {
+            return this.newLine();
+        }
+        const last = block.lastChild;
+        return last.nodeType === Node.TEXT_NODE
+            ? last : block.appendChild(document.createTextNode(''));
     },
     newLine() {
         let group = Text1.lastChild;
@@ -64,14 +80,20 @@ export const log = {
             const group = Text1.firstChild;
             const block = group.firstChild;
             const text = block.firstChild;
-            if (text.length <= left) {
-                left -= text.length;
+            // A block that shows a name isolated holds more than its one text.
+            const plain = block.childNodes.length === 1 && text.nodeType === Node.TEXT_NODE;
+            const length = plain ? text.length : block.textContent.length;
+            if (length <= left) {
+                left -= length;
                 block.remove();
                 if (group.firstChild === null) {
                     group.remove();
                 }
-            } else {
+            } else if (plain) {
                 text.deleteData(0, left);
+                left = 0;
+            } else {
+                fillIsolated(block, block.textContent.slice(left));
                 left = 0;
             }
         }

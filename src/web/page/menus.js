@@ -5,6 +5,9 @@ import {dialogOpen} from './dialogs.js';
 export const menuBar = byId('MenuBar');
 export const titles = [byId('mnuFile'), byId('mnuColor')];
 let openMenu = null;
+// The menu the mouse opened by moving onto its title while another was open: a click on that
+// title then keeps it open, as it opens a closed one.
+let hoverOpened = null;
 let returnFocus = null;
 
 // The menu commands by item id, filled in by the commands themselves.
@@ -46,6 +49,7 @@ export function closeMenu(restore) {
     }
     openMenu.setAttribute('aria-expanded', 'false');
     listOf(openMenu).hidden = true;
+    hoverOpened = null;
     const title = openMenu;
     openMenu = null;
     if (restore) {
@@ -69,16 +73,18 @@ for (const title of titles) {
     // A click on a menu's title leaves the focus where it was until the menu opens.
     title.addEventListener('mousedown', (event) => event.preventDefault());
     title.addEventListener('click', () => {
-        if (openMenu === title) {
+        if (openMenu === title && hoverOpened !== title) {
             closeMenu(true);
         } else {
             open(title, 0);
         }
+        hoverOpened = null;
     });
     // Moving the mouse over another title opens its menu; a tap does not (it is the click's).
     title.addEventListener('pointerenter', (event) => {
         if (event.pointerType === 'mouse' && openMenu && openMenu !== title) {
             open(title, 0);
+            hoverOpened = title;
         }
     });
     title.addEventListener('keydown', (event) => {

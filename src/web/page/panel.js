@@ -1,6 +1,7 @@
 // The Map button and the status panel: the current player's holdings in the log's place.
 import {Command1, Label1, Text1, rules} from './dom.js';
 import {live} from './live.js';
+import {fillIsolated} from './names.js';
 
 export function panelShowing() {
     return !Label1.hidden;
@@ -29,7 +30,7 @@ export function Command1_Click() {
     }
     const lines = rules.game.statusLines();
     setCaption('Text');
-    Label1.textContent = lines.map((line) => '\n' + line).join('');
+    fillIsolated(Label1, lines.map((line) => '\n' + line).join(''));
     Label1.hidden = false;
     Text1.classList.add('covered');
     live.begin();
