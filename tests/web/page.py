@@ -43,24 +43,26 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def own_environment():
     """Makes this process's environment, which every driver and browser of the tests inherits,
     the same whatever the caller's: a HOME of its own, removed at the end, with the XDG folders in
-    it (a browser's caches, settings and the session bus it may start go there); the locale
-    C.UTF-8 with no other locale setting (Python itself sets LC_CTYPE where the caller's locale
-    is unset or not generated, and any LC_* outweighs the LANG an engine is given); the time
-    zone UTC; and no display or session bus of the caller's."""
+    it (a browser's caches, settings and the session bus it may start go there) and the temporary
+    folder in it (where the drivers make each browser a fresh profile); the locale C.UTF-8 with
+    no other locale setting (Python itself sets LC_CTYPE where the caller's locale is unset or
+    not generated, and any LC_* outweighs the LANG an engine is given); the time zone UTC; and no
+    display or session bus of the caller's."""
     for name in list(os.environ):
         if name.startswith(("LC_", "XDG_")) or name in (
-                "LANG", "LANGUAGE", "LOCPATH", "TZ", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
-                "DBUS_SESSION_BUS_ADDRESS"):
+                "LANG", "LANGUAGE", "LOCPATH", "TZ", "TMPDIR", "DISPLAY", "WAYLAND_DISPLAY",
+                "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
             del os.environ[name]
     home = tempfile.mkdtemp(prefix="selvarn-home-")
     atexit.register(shutil.rmtree, home, ignore_errors=True)
     folders = {name: os.path.join(home, folder) for name, folder in (
         ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
         ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state"),
-        ("XDG_RUNTIME_DIR", "run"))}
+        ("XDG_RUNTIME_DIR", "run"), ("TMPDIR", "tmp"))}
     for folder in folders.values():
         os.makedirs(folder, mode=0o700)
     os.environ.update(folders, HOME=home, LANG="C.UTF-8", TZ="UTC")
+    tempfile.tempdir = folders["TMPDIR"]
 
 
 own_environment()
@@ -242,9 +244,7 @@ class SeleniumEngine:
         if engine == "chromium":
             options = webdriver.ChromeOptions()
             options.binary_location = "/usr/bin/chromium"
-            profile = tempfile.mkdtemp(prefix="chromium-", dir=os.environ["HOME"])
             for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                             "--user-data-dir=" + profile,
                              "--disable-dev-shm-usage", "--lang=" + language,
                              "--autoplay-policy=no-user-gesture-required",
                              f"--window-size={width},{height}"]:
