@@ -38,6 +38,7 @@ GOLDEN = os.environ.get("SELVARN_GOLDEN", "")
 ENGINE = os.environ.get("SELVARN_ENGINE", "chromium")
 ENGINES = ("chromium", "firefox", "webkit")
 HERE = os.path.dirname(os.path.abspath(__file__))
+RELOAD_SECONDS = 150
 
 
 def own_environment():
@@ -483,15 +484,18 @@ class Page:
         """Reloads the page as the player does (the page's own reload, which a service worker
         answers; Firefox's driver would fetch a page it navigates to past the worker)."""
         self.run("window.selvarnGone = true; setTimeout(() => location.reload(), 20)")
-        for _ in range(400):
+        # Until the new page answers; a slow machine only takes longer (the bound is there to
+        # fail plainly, well before the test's own time out).
+        end = time.monotonic() + RELOAD_SECONDS
+        while True:
             time.sleep(0.05)
             try:
                 if self.run("return !window.selvarnGone && !!window.selvarn"):
                     break
             except (WebDriverException, RuntimeError):  # the old page going away
                 pass
-        else:
-            raise AssertionError("the page did not reload")
+            if time.monotonic() > end:
+                raise AssertionError("the page did not reload in %d s" % RELOAD_SECONDS)
         self.wait("selvarn.ready")
         if self.engine_name == "webkit":
             self.run(CATCH_ERRORS)
