@@ -38,6 +38,35 @@ GOLDEN = os.environ.get("SELVARN_GOLDEN", "")
 ENGINE = os.environ.get("SELVARN_ENGINE", "chromium")
 ENGINES = ("chromium", "firefox", "webkit")
 HERE = os.path.dirname(os.path.abspath(__file__))
+RELOAD_SECONDS = 150
+
+
+def own_environment():
+    """Makes this process's environment, which every driver and browser of the tests inherits,
+    the same whatever the caller's: a HOME of its own, removed at the end, with the XDG folders in
+    it (a browser's caches, settings and the session bus it may start go there) and the temporary
+    folder in it (where the drivers make each browser a fresh profile); the locale C.UTF-8 with
+    no other locale setting (Python itself sets LC_CTYPE where the caller's locale is unset or
+    not generated, and any LC_* outweighs the LANG an engine is given); the time zone UTC; and no
+    display or session bus of the caller's."""
+    for name in list(os.environ):
+        if name.startswith(("LC_", "XDG_")) or name in (
+                "LANG", "LANGUAGE", "LOCPATH", "TZ", "TMPDIR", "DISPLAY", "WAYLAND_DISPLAY",
+                "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
+            del os.environ[name]
+    home = tempfile.mkdtemp(prefix="selvarn-home-")
+    atexit.register(shutil.rmtree, home, ignore_errors=True)
+    folders = {name: os.path.join(home, folder) for name, folder in (
+        ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
+        ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state"),
+        ("XDG_RUNTIME_DIR", "run"), ("TMPDIR", "tmp"))}
+    for folder in folders.values():
+        os.makedirs(folder, mode=0o700)
+    os.environ.update(folders, HOME=home, LANG="C.UTF-8", TZ="UTC")
+    tempfile.tempdir = folders["TMPDIR"]
+
+
+own_environment()
 
 
 def golden_entries(case):
@@ -171,20 +200,24 @@ CATCH_ERRORS = """
 
 
 class Xvfb:
-    """An X display of its own, for an engine that needs one."""
+    """An X display of its own (xvfb-run -a), for an engine that needs one, until close(). The
+    display ends with this process too: xvfb-run ends it when its command's input closes."""
 
     def __init__(self):
-        read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24", "-nolisten",
-             "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            self.display = ":" + numbers.readline().strip()
+            ["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", "sh", "-c",
+             'echo "$DISPLAY $XAUTHORITY"; exec cat >/dev/null'],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        started = self.process.stdout.readline().split()
+        self.process.stdout.close()
+        if len(started) != 2:
+            self.close()
+            raise RuntimeError("xvfb-run started no display (status %s)" % self.process.returncode)
+        self.display, self.authority = started
 
     def close(self):
-        self.process.terminate()
-        self.process.wait()
+        self.process.stdin.close()
+        self.process.wait(timeout=60)
 
 
 def webkit_locale(language):
@@ -238,7 +271,7 @@ class SeleniumEngine:
             options.add_argument("--automation")
             options.set_capability("unhandledPromptBehavior", "accept")
             environment = dict(os.environ, DISPLAY=self.xvfb.display,
-                               **webkit_locale(language))
+                               XAUTHORITY=self.xvfb.authority, **webkit_locale(language))
             saved = dict(os.environ)
             os.environ.update(environment)  # the driver's process inherits it
             try:
@@ -451,15 +484,18 @@ class Page:
         """Reloads the page as the player does (the page's own reload, which a service worker
         answers; Firefox's driver would fetch a page it navigates to past the worker)."""
         self.run("window.selvarnGone = true; setTimeout(() => location.reload(), 20)")
-        for _ in range(400):
+        # Until the new page answers; a slow machine only takes longer (the bound is there to
+        # fail plainly, well before the test's own time out).
+        end = time.monotonic() + RELOAD_SECONDS
+        while True:
             time.sleep(0.05)
             try:
                 if self.run("return !window.selvarnGone && !!window.selvarn"):
                     break
             except (WebDriverException, RuntimeError):  # the old page going away
                 pass
-        else:
-            raise AssertionError("the page did not reload")
+            if time.monotonic() > end:
+                raise AssertionError("the page did not reload in %d s" % RELOAD_SECONDS)
         self.wait("selvarn.ready")
         if self.engine_name == "webkit":
             self.run(CATCH_ERRORS)

@@ -924,17 +924,31 @@ class WebPageTest(unittest.TestCase):
             file.write(text.replace("<title>Selvarn v. 1.0</title>", "<title>Selvarn ny</title>"))
         with open(os.path.join(host, "sw.js"), encoding="utf-8") as file:
             worker = file.read()
+        version = re.search(r"const Version = '(\w+)'", worker).group(1)
         with open(os.path.join(host, "sw.js"), "w", encoding="utf-8") as file:
-            file.write(re.sub(r"const Version = '(\w+)'", r"const Version = '\1-ny'", worker))
+            file.write(worker.replace("const Version = '%s'" % version,
+                                      "const Version = '%s-ny'" % version))
         server = page.Server(host, port)
-        titles = []
-        for _ in range(20):
-            browser.reload()
-            titles.append(browser.run("return document.title"))
-            if titles[-1] == "Selvarn ny":
-                break
-            time.sleep(1.5)  # the visit's check for a newer version takes a moment
-        self.assertEqual(titles[-1], "Selvarn ny", titles)
+        # The visit asks the host for the worker, finds it changed, installs it and lets it take
+        # over the page: once it controls the page and keeps only the new version's files, the
+        # next visit is the new version.
+        browser.reload()
+        browser.wait("(async () => {"
+                     " const registration = await navigator.serviceWorker.ready;"
+                     " const taken = () => navigator.serviceWorker.controller !== null"
+                     "  && navigator.serviceWorker.controller === registration.active"
+                     "  && registration.active.state === 'activated'"
+                     "  && !registration.installing && !registration.waiting;"
+                     " while (!taken() || (await caches.keys()).join() !== %s) {"
+                     "  await new Promise((resolve) => {"
+                     "   navigator.serviceWorker.addEventListener('controllerchange', resolve,"
+                     "    {once: true});"
+                     "   setTimeout(resolve, 50);"
+                     "  });"
+                     " }"
+                     "})()" % json.dumps("selvarn-%s-ny" % version))
+        browser.reload()
+        self.assertEqual(browser.run("return document.title"), "Selvarn ny")
         self.assertPlayed(browser, reference, 0)
 
         # From a file: no manifest and no worker.
