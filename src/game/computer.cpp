@@ -182,7 +182,7 @@ double GreenhouseTarget(const Player& player, double needed) {
     // The year's water falls a little short of what the workers drink, which costs newcomers
     // at every restaurant.
     const double thirst = player.Workers * player.Restaurants / 800;
-    return needed + arriving / 2 + thirst + 0.6;
+    return needed + arriving / 2 + thirst + 0.05;
 }
 
 // The credits the base may spend in the trade: the year end must leave it clear of the debt
