@@ -12,6 +12,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "computer.h"
 #include "console.h"
 #include "game.h"
 #include "numbers.h"
@@ -309,7 +310,18 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
         return kExhausted;
     }
     std::string_view entry;
-    while (nextEntry(entry)) {
+    std::string computerEntry;
+    for (;;) {
+        const std::optional<int> seat = SeatToMove(session.game());
+        if (seat && options.computer[static_cast<std::size_t>(*seat)]) {
+            computerEntry = ComputerEntry(session.game());
+            entry = computerEntry;
+        } else if (!nextEntry(entry)) {
+            break;  // the end of the input, at a prompt that waits for a person
+        }
+        if (options.record != nullptr) {
+            *options.record << RecordLine(entry);
+        }
         if (!play(session.enter(entry))) {
             return kExhausted;
         }
@@ -324,6 +336,31 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
 }
 
 }  // namespace
+
+std::optional<std::array<bool, 7>> ParseSeats(std::string_view text) {
+    std::array<bool, 7> seats = {};
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view number = text.substr(0, comma);
+        if (number.size() != 1 || number[0] < '1' || number[0] > '6') {
+            return std::nullopt;
+        }
+        seats[static_cast<std::size_t>(number[0] - '0')] = true;
+        if (comma == std::string_view::npos) {
+            return seats;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string RecordLine(std::string_view entry) {
+    std::string line(entry);
+    if (!line.empty() && line.back() == '\r') {
+        line += '\r';
+    }
+    line += '\n';
+    return line;
+}
 
 std::vector<std::string_view> SplitEntries(std::string_view input) {
     std::vector<std::string_view> entries;
