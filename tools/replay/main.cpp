@@ -122,8 +122,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     record.close();
     if (recordFile && !record) {
-        std::cerr << "selvarn-replay: could not write record file " << *recordFile << '\n';
-        return 1;
+        return UsageError("cannot write record file " + *recordFile);
     }
     if (status == selvarn::replay::kExhausted) {
         std::cerr << "selvarn-replay: random values exhausted\n";
