@@ -8,7 +8,10 @@
 //   - Up to the first NUL byte (or the end): the entries, one per line. A line ends at LF, which
 //     is not part of the entry; every other byte, CR included, is typed as it is. A last line
 //     without LF is an entry too. In a fresh game the first entries answer the number of players
-//     and the names, as at the keyboard.
+//     and the names, as at the keyboard. A line that begins with the byte 0x02 is no entry: it
+//     checks or unchecks a seat in the Datamaskin menu (the byte after it, '1' to '6', and any
+//     other byte counted round from there; none is seat 1), and whenever the game waits at a
+//     prompt of a checked seat, the computer's entry is played, checked as a typed one.
 //   - After the NUL byte: the random values the rules draw, two bytes each (low byte first),
 //     v / 65536. When they run out, every further draw is 0.5.
 #pragma once
@@ -46,6 +49,13 @@ inline constexpr std::array<std::string_view, 7> kSavedGames = {
     "regressions/take-over-moves-only-whole-workers",
 };
 inline constexpr std::int64_t kSaveEvery = 8;
+
+// The first byte of a line that checks or unchecks a computer seat, and the seat it names.
+inline constexpr std::uint8_t kComputerMark = 0x02;
+inline std::size_t ComputerSeat(std::string_view line) {
+    const int byte = line.size() < 2 ? '1' : static_cast<unsigned char>(line[1]);
+    return static_cast<std::size_t>(((byte - '1') % 6 + 6) % 6 + 1);
+}
 
 // Random values taken from the input's bytes; a fixed value when they run out.
 class ByteRandom final : public RandomSource {
