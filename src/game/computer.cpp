@@ -56,8 +56,9 @@ constexpr double kSafety = 60;
 constexpr std::int64_t kDefenceMargin = 6;
 // A purchase is made while it pays back at least this share of its price in a year.
 constexpr double kLeastYield = 0.1;
-// Years over which a transport ship's yearly newcomers are counted.
-constexpr double kGrowthYears = 2.5;
+// Years over which a transport ship's yearly newcomers are counted: the workers are what the
+// top rank waits for longest.
+constexpr double kGrowthYears = 10;
 // What a greenhouse of another base that an attack destroys is worth to us.
 constexpr double kHarmPerGreenhouse = 10;
 // An attack or a take-over is made when it gains at least this much.
