@@ -39,6 +39,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
             options.log = true;
             continue;
         }
+        if (arg == "--steps") {
+            options.steps = true;
+            continue;
+        }
         if (arg == "--status") {
             options.status = true;
             continue;
@@ -95,6 +99,8 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (status == selvarn::replay::kExhausted) {
         std::cerr << "selvarn-replay: random values exhausted\n";
+    } else if (status == selvarn::replay::kBadEvent) {
+        std::cerr << "selvarn-replay: a line of the input is no event\n";
     }
     return status;
 }
