@@ -46,8 +46,8 @@ void BM_CoreMixedPlay(benchmark::State& state) {
         session.start();
         session.setPauses(false);
         for (const std::string& entry : entries) {
-            for (const ConsoleCall& call : session.enter(entry)) {
-                written += call.edit.append.size();
+            for (const Step& step : session.enter(entry)) {
+                written += step.edit.append.size();
             }
         }
         benchmark::DoNotOptimize(session.game().Phase);

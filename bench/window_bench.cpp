@@ -151,7 +151,7 @@ class LiteralWindow final : public QMainWindow {
 
 // One window on the screen with its game, its input line and the watch on its log.
 struct Table {
-    Game* game;
+    const Game* game;
     QLineEdit* input;
     QWidget* log;
     std::unique_ptr<PaintWatch> watch;

@@ -137,7 +137,7 @@ struct SessionTest : ::testing::Test {
 };
 
 TEST_F(SessionTest, StartsWithThePausesOnAndTheGreeting) {
-    const std::vector<ConsoleCall> calls = session->start();
+    const std::vector<ConsoleCall> calls = session->recordStart();
     EXPECT_EQ(session->game().PauseMs, Session::SwitchedPauseMs);
     EXPECT_TRUE(session->pauses());
     EXPECT_EQ(Trace(calls), (std::vector<std::string>{"P Velkommen til Selvarn v.1.0", "P ",
@@ -154,12 +154,12 @@ TEST_F(SessionTest, HandsBackEachEntrysCallsWithTheEditsThatRebuildTheLog) {
             mirror.apply(call.edit);
         }
     };
-    play(session->start());
-    const std::vector<ConsoleCall> calls = session->enter("2");
+    play(session->recordStart());
+    const std::vector<ConsoleCall> calls = session->recordEntry("2");
     play(calls);
     EXPECT_EQ(Trace(calls), (std::vector<std::string>{"E 2", "P Hva er ditt navn, spiller 1?"}));
-    play(session->enter("Åse"));
-    play(session->enter("Per"));
+    play(session->recordEntry("Åse"));
+    play(session->recordEntry("Per"));
     EXPECT_EQ(mirror.text, session->log().text());
     EXPECT_EQ(session->recorded(), 0U);
 }
@@ -172,9 +172,12 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     session->setPauses(true);
     EXPECT_EQ(session->game().PauseMs, 500);
     session->enter("2");
-    const std::vector<ConsoleCall> calls = session->newGame();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(TraceLine(calls.front()), "C");
+    const std::size_t shown = session->log().size();
+    const Steps steps = session->newGame();
+    ASSERT_GE(steps.size(), 2U);
+    EXPECT_EQ(StepLine(steps[0]), "begin new");
+    EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
+    EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
     EXPECT_EQ(session->game().PauseMs, 500);
 }

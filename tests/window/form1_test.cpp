@@ -380,7 +380,7 @@ TEST_F(WindowTest, APauseWaitsOnTheEventLoopForItsMilliseconds) {
     EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
-TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
+TEST_F(WindowTest, KeysTypedDuringAPauseEditTheLineAtOnceAndTheirEntryWaits) {
     playToTheBuildMenu();
     // Keys arrive while the pause lasts: 0 and Enter, which end the turn at the build menu.
     bool posted = false;
@@ -401,8 +401,10 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     QTest::keyClick(form.Text2, Qt::Key_Return);
     ASSERT_TRUE(WaitUntilIdle(form));
     ASSERT_TRUE(posted);
-    EXPECT_EQ(entryDuringPause, QStringLiteral("1"));  // the entry stays in view while it plays
-    // Then they were handled, in order, as the next entry, behind the restaurant's menu.
+    // Enter gave the line to the session at once, free for the next entry while this one plays.
+    EXPECT_EQ(entryDuringPause, QString());
+    // The keys edited it during the pause, and its Enter was handled afterwards, in order, as the
+    // next entry, behind the restaurant's menu.
     EXPECT_TRUE(form.logText().contains(QStringLiteral("En resturang ble laget")));
     const qsizetype echo = form.logText().lastIndexOf(QStringLiteral("(0 for neste)  0"));
     EXPECT_GT(echo, form.logText().indexOf(QStringLiteral("En resturang ble laget")));
@@ -412,7 +414,7 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
-TEST_F(WindowTest, ADropDuringAPauseWaitsForTheEntryToFinish) {
+TEST_F(WindowTest, ADropDuringAPauseGoesIntoTheLineAtOnce) {
     playToTheBuildMenu();
     QString lineDuringPause;
     bool dropped = false;
@@ -433,8 +435,8 @@ TEST_F(WindowTest, ADropDuringAPauseWaitsForTheEntryToFinish) {
     });
     type(QStringLiteral("1"));
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(lineDuringPause, QStringLiteral("1"));     // the entry in hand stays as it is
-    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));  // the dropped text, once it is done
+    EXPECT_EQ(lineDuringPause, QStringLiteral("0"));     // the line was free: the drop went in
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));  // and stays, no Enter came after it
     EXPECT_EQ(form.game().Phase, Phase::Build);
 }
 
@@ -487,7 +489,7 @@ class PaintSizes final : public QObject {
 // paints the log at the new size before it ends. (Run on a real X display too: window.xvfb.)
 TEST_F(WindowTest, ResizedDuringALongPauseThePaintAtTheNewSizeComesBeforeItsEnd) {
     playToTheBuildMenu();
-    form.game().Players[1].Credits = -1000;  // five more jedi, and the debts are too high
+    Rules(form).Players[1].Credits = -1000;  // five more jedi, and the debts are too high
     bool paused = false;
     form.setPauseLength([&](int ms) {
         paused = ms == 2000;
@@ -571,8 +573,8 @@ class PanelTest : public WindowTest, public ::testing::WithParamInterface<PanelC
 
 TEST_P(PanelTest, ShowsTheCurrentPlayer) {
     playOpening();
-    form.game().DecimalSeparator = GetParam().separator;
-    Player& p = form.game().Players[1];
+    Rules(form).DecimalSeparator = GetParam().separator;
+    Player& p = Rules(form).Players[1];
     p.Name = "Ada";
     p.Rank = 3;
     p.Workers = 10.5;
@@ -770,7 +772,7 @@ TEST_F(WindowTest, TwoClicksBringBackTheLogExactly) {
 TEST_F(WindowTest, PanelIsBuiltAnewAtEachOpening) {
     playOpening();
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    form.game().Players[1].Credits = 1.75;  // not shown until the panel is opened again
+    Rules(form).Players[1].Credits = 1.75;  // not shown until the panel is opened again
     EXPECT_TRUE(form.statusText().contains(QStringLiteral(" Kredritter:        200\r")));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTest::mouseClick(form.Command1, Qt::LeftButton);

@@ -40,6 +40,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay
             options.log = true;
             continue;
         }
+        if (arg == "--steps") {
+            options.steps = true;
+            continue;
+        }
         if (arg == "--status") {
             options.status = true;
             continue;
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
     }
     if (status == selvarn::replay::kExhausted) {
         std::cerr << "selvarn-replay: random values exhausted\n";
+    } else if (status == selvarn::replay::kBadEvent) {
+        std::cerr << "selvarn-replay: a line of the input is no event\n";
     }
     return status;
 }

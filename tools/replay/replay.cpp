@@ -276,6 +276,80 @@ bool NextEntry(std::string_view input, std::size_t& start, std::string_view& ent
     return true;
 }
 
+// One line of --steps input as the session's input: "enter TEXT" (TEXT is the rest of the line,
+// blanks included), "new", "map", "pauses", "colour background", "colour text",
+// "colour-entry TEXT", "quit" or "tick". Nothing, with the reason, for any other line.
+std::optional<Steps> Event(Session& session, std::string_view line, std::string& error) {
+    const auto argument = [line](std::string_view word) -> std::optional<std::string_view> {
+        if (line.substr(0, word.size() + 1) == std::string(word) + ' ') {
+            return line.substr(word.size() + 1);
+        }
+        return std::nullopt;
+    };
+    if (const auto text = argument("enter")) {
+        return session.enter(*text);
+    }
+    if (const auto text = argument("colour-entry")) {
+        return session.colourEntered(*text);
+    }
+    if (line == "enter") {
+        return session.enter("");
+    }
+    if (line == "colour-entry") {
+        return session.colourEntered("");
+    }
+    if (line == "new") {
+        return session.newGame();
+    }
+    if (line == "map") {
+        return session.mapButton();
+    }
+    if (line == "pauses") {
+        return session.switchPauses();
+    }
+    if (line == "colour background") {
+        return session.chooseColour(ColourTarget::Background);
+    }
+    if (line == "colour text") {
+        return session.chooseColour(ColourTarget::Text);
+    }
+    if (line == "quit") {
+        return session.quit();
+    }
+    if (line == "tick") {
+        return session.tick();
+    }
+    error = "unknown event: " + std::string(line);
+    return std::nullopt;
+}
+
+// --steps: the session's steps, one line each, for the load event and then for each event line.
+template <typename NextEntryOf>
+int PlaySteps(Session& session, const FileRandom* file, NextEntryOf nextEvent, std::ostream& out) {
+    const auto write = [&](const Steps& steps) {
+        for (const Step& step : steps) {
+            out << StepLine(step) << '\n';
+        }
+        return file == nullptr || !file->exhaustedAt();
+    };
+    if (!write(session.start())) {
+        return kExhausted;
+    }
+    std::string_view line;
+    std::string error;
+    while (nextEvent(line)) {
+        const std::optional<Steps> steps = Event(session, line, error);
+        if (!steps) {
+            out << "error " << error << '\n';
+            return kBadEvent;
+        }
+        if (!write(*steps)) {
+            return kExhausted;
+        }
+    }
+    return 0;
+}
+
 // Plays every entry nextEntry(entry) hands out, until it returns false or the random values
 // run out.
 template <typename NextEntryOf>
@@ -295,6 +369,9 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
         file->watch(session);
     }
     session.setDecimalSeparator(options.decimalSeparator);
+    if (options.steps) {
+        return PlaySteps(session, file, nextEntry, out);
+    }
     Writer writer(options, out);
     // Writes what an entry did; false when the random values ran out in it.
     const auto play = [&](const std::vector<ConsoleCall>& calls) {
@@ -306,7 +383,7 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
         writer.records(session);
         return true;
     };
-    if (!play(session.start())) {
+    if (!play(session.recordStart())) {
         return kExhausted;
     }
     std::string_view entry;
@@ -322,7 +399,7 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
         if (options.record != nullptr) {
             *options.record << RecordLine(entry);
         }
-        if (!play(session.enter(entry))) {
+        if (!play(session.recordEntry(entry))) {
             return kExhausted;
         }
     }

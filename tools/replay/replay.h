@@ -12,6 +12,8 @@
 namespace selvarn::replay {
 
 inline constexpr int kExhausted = 3;
+// --steps: a line of the input is no event.
+inline constexpr int kBadEvent = 4;
 
 struct Options {
     bool trace = false;
@@ -20,6 +22,9 @@ struct Options {
     // status panel's lines as a JSON array, each on a line of its own.
     bool log = false;
     bool status = false;
+    // The session's steps, one line each, for events read one a line (see selvarn-replay(6))
+    // instead of entries.
+    bool steps = false;
     std::optional<std::string> randomFile;
     std::optional<std::uint64_t> seed;
     std::string decimalSeparator = ".";
