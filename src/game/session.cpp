@@ -1,9 +1,11 @@
 // The game session every front end runs.
 #include "session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
+#include "computer.h"
 #include "numbers.h"
 #include "split_mix_random.h"
 #include "status.h"
@@ -133,6 +135,7 @@ Steps Session::start() {
     steps.push_back(Make(Step::Kind::MapButton, 0));
     steps.push_back(Make(Step::Kind::Begin, std::string("new")));
     game_.Game_Start();
+    computerStep(steps);
     play(steps);
     runWaiting(steps);
     return steps;
@@ -188,6 +191,7 @@ Steps Session::quit() {
     next_ = 0;
     playing_ = false;
     waitingTick_ = false;
+    computerWait_ = false;
     asking_ = false;
     unspoken_.clear();
     waiting_.clear();
@@ -198,6 +202,14 @@ Steps Session::tick() {
     Steps steps;
     if (!waiting()) {
         return steps;  // no wait runs: a timer that fired late, after Avslutt
+    }
+    if (computerWait_) {
+        computerWait_ = false;
+        if (computerToMove()) {  // not when the seat was given back meanwhile
+            runComputer(steps);
+        }
+        runWaiting(steps);
+        return steps;
     }
     waitingTick_ = false;
     playOn(steps);
@@ -236,9 +248,77 @@ Steps Session::take(Input input) {
     return steps;
 }
 
+Steps Session::setComputer(int seat, bool on) {
+    Steps steps;
+    if (seat < 1 || seat > seatsOpen_) {
+        return steps;  // a disabled item
+    }
+    computer_[static_cast<std::size_t>(seat)] = on;
+    computerStep(steps);
+    if (!busy()) {
+        runWaiting(steps);  // the seat's prompt may be the one the game waits at
+    }
+    return steps;
+}
+
+bool Session::computer(int seat) const {
+    return seat >= 1 && seat <= 6 && computer_[static_cast<std::size_t>(seat)];
+}
+
+bool Session::computerToMove() const {
+    const std::optional<int> seat = SeatToMove(game_);
+    return !panel_ && seat && computer(*seat);
+}
+
+void Session::runComputer(Steps& steps) {
+    const std::string entry = ComputerEntry(game_);
+    ++entries_;
+    underWay_ = true;
+    steps.push_back(Make(Step::Kind::Begin, std::string("entry")));
+    game_.OK(entry, true);
+    followSeats(steps);
+    play(steps);
+}
+
+void Session::computerStep(Steps& steps) {
+    seatsOpen_ = std::clamp<int>(game_.PlayerCount, 0, 6);
+    Step step = Make(Step::Kind::Computer, seatsOpen_);
+    for (int seat = 1; seat <= 6; ++seat) {
+        if (computer_[static_cast<std::size_t>(seat)]) {
+            step.text += static_cast<char>('0' + seat);
+        }
+    }
+    steps.push_back(std::move(step));
+}
+
+void Session::followSeats(Steps& steps) {
+    if (std::clamp<int>(game_.PlayerCount, 0, 6) != seatsOpen_) {
+        computerStep(steps);
+    }
+}
+
 void Session::runWaiting(Steps& steps) {
-    // What runs next, once nothing plays or asks: the oldest input that waits.
-    while (!playing_ && !asking_ && !waiting_.empty()) {
+    // What runs next, once nothing plays or asks: the oldest input that waits. While the
+    // computer has the move, commands still run in their turn, but typed entries wait for the
+    // next prompt a person answers; the computer's entry comes after its pause.
+    while (!playing_ && !asking_ && !computerWait_) {
+        if (computerToMove()) {
+            const auto command = std::find_if(waiting_.begin(), waiting_.end(), [](const Input& i) {
+                return i.kind != Input::Kind::Entry;
+            });
+            if (command == waiting_.end()) {
+                computerWait_ = true;
+                steps.push_back(Make(Step::Kind::Wait, game_.PauseMs));
+                return;
+            }
+            const Input input = std::move(*command);
+            waiting_.erase(command);
+            run(input, steps);
+            continue;
+        }
+        if (waiting_.empty()) {
+            return;
+        }
         const Input input = std::move(waiting_.front());
         waiting_.pop_front();
         run(input, steps);
@@ -256,6 +336,7 @@ void Session::run(const Input& input, Steps& steps) {
             underWay_ = true;
             steps.push_back(Make(Step::Kind::Begin, std::string("entry")));
             game_.OK(input.text, true);
+            followSeats(steps);
             play(steps);
             return;
         case Input::Kind::NewGame:
@@ -437,6 +518,10 @@ std::string StepLine(const Step& step) {
             break;
         case Kind::Quit:
             line = "quit";
+            break;
+        case Kind::Computer:
+            line = "computer " + std::to_string(step.value) + ' ';
+            AppendJson(step.text, line);
             break;
         case Kind::Wait:
             line = "wait " + std::to_string(step.value);

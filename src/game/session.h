@@ -58,6 +58,9 @@ struct Step {
         ColourError,
         // The program ends (Avslutt).
         Quit,
+        // The Datamaskin menu: the items of seats 1 to `value` open, the others disabled; `text`
+        // holds the digits of the seats checked ("13": seats 1 and 3), in order.
+        Computer,
         // Wait `value` milliseconds, then call tick(). Always the last step handed out.
         Wait,
     };
@@ -110,6 +113,12 @@ class Session {
     Steps quit();
     // The wait of the last Wait step has ended.
     Steps tick();
+    // Datamaskin > Spiller n: the computer plays seat n (1 to 6) or gives it back, at once and
+    // for the rest of the program. While the game waits at a prompt of a seat the computer
+    // plays, it waits the switchable pause and then types the seat's entry, which is echoed and
+    // run as a typed one; typed entries wait meanwhile for the next prompt a person answers.
+    // The items of seats beyond the game's number of players cannot be chosen.
+    Steps setComputer(int seat, bool on);
 
     // Outside the timeline, for transcripts of the rules: the load event or an entry run at once,
     // and the rules' calls for it, with no steps.
@@ -117,9 +126,9 @@ class Session {
     std::vector<ConsoleCall> recordEntry(std::string_view text);
 
     // True while something plays, waits for the timer or the colour dialog, or waits its turn.
-    bool busy() const { return playing_ || asking_ || !waiting_.empty(); }
+    bool busy() const { return playing_ || asking_ || computerWait_ || !waiting_.empty(); }
     // True while a Wait step's time runs.
-    bool waiting() const { return playing_ && waitingTick_; }
+    bool waiting() const { return (playing_ && waitingTick_) || computerWait_; }
 
     // The pause switch set directly, outside the timeline: for benchmarks and tools.
     void setPauses(bool on);
@@ -128,6 +137,9 @@ class Session {
     bool pauses() const { return game_.PauseMs != 0; }
     bool panelShowing() const { return panel_; }
     bool mapEnabled() const { return mapEnabled_; }
+    // Whether the computer plays seat n (1 to 6), and the seats whose items can be chosen.
+    bool computer(int seat) const;
+    int seatsOpen() const { return seatsOpen_; }
     const char* caption() const { return panel_ ? TextCaption : MapCaption; }
 
     // Entries handed to the rules so far, and whether one has been since the last new game.
@@ -172,6 +184,13 @@ class Session {
     void play(Steps& steps);
     // The log shown and its new lines announced.
     void show(Steps& steps);
+    // Whether the game waits at a prompt of a seat the computer plays (and the log shows).
+    bool computerToMove() const;
+    // The computer's entry, after its pause, run as a typed entry.
+    void runComputer(Steps& steps);
+    // The Datamaskin menu's step, when its open seats follow the game's number of players.
+    void computerStep(Steps& steps);
+    void followSeats(Steps& steps);
 
     friend struct SessionBackdoor;  // tests set up the rules directly
 
@@ -195,6 +214,11 @@ class Session {
     bool mapEnabled_ = false;
     std::size_t entries_ = 0;
     bool underWay_ = false;
+    // The seats the computer plays (index 1 to 6), the seats open in its menu, and whether its
+    // pause before an entry runs.
+    std::array<bool, 7> computer_ = {};
+    int seatsOpen_ = 0;
+    bool computerWait_ = false;
 };
 
 // The panel's lines as the panel shows them: each begun by a LF.

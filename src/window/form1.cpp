@@ -159,6 +159,19 @@ void Form1::createMenus() {
     mnuStopp->setObjectName(QStringLiteral("mnuStopp"));
     mnuStopp->setCheckable(true);
 
+    mnuComputer = menuBar()->addMenu(QStringLiteral("&Datamaskin"));
+    mnuComputer->setObjectName(QStringLiteral("mnuComputer"));
+    for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
+        QAction* item = mnuComputer->addAction(QStringLiteral("Spiller &%1").arg(seat));
+        item->setObjectName(QStringLiteral("mnuSeat%1").arg(seat));
+        item->setCheckable(true);
+        item->setEnabled(false);  // until the game has its number of players
+        // The check mark follows the session's step, not the click.
+        connect(item, &QAction::triggered, this,
+                [this, seat](bool checked) { draw(session_.setComputer(seat, checked)); });
+        mnuSeat[static_cast<std::size_t>(seat - 1)] = item;
+    }
+
     // The session runs each command in its turn. Avslutt does not wait: the window closes at
     // once, as its close box closes it, and what was still to play goes.
     connect(mnuNew, &QAction::triggered, this, &Form1::mnuNew_Click);
@@ -276,6 +289,14 @@ void Form1::draw(const Steps& steps) {
             case Step::Kind::ColourError:
                 showColourError();
                 Text2->setFocus();
+                break;
+            case Step::Kind::Computer:
+                for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
+                    QAction* item = mnuSeat[static_cast<std::size_t>(seat - 1)];
+                    item->setEnabled(seat <= step.value);
+                    item->setChecked(step.text.find(static_cast<char>('0' + seat)) !=
+                                     std::string::npos);
+                }
                 break;
             case Step::Kind::Quit:
                 close();

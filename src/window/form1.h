@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,6 +96,9 @@ class Form1 : public QMainWindow {
     QAction* mnuFont = nullptr;
     QAction* mnuLine1 = nullptr;
     QAction* mnuStopp = nullptr;
+    // Datamaskin: "Spiller &1" to "Spiller &6", checked for the seats the computer plays.
+    QMenu* mnuComputer = nullptr;
+    std::array<QAction*, 6> mnuSeat = {};
 
   protected:
     // The colour dialog: the text entered, or the empty text when it is cancelled.
