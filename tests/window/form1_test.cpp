@@ -187,16 +187,20 @@ TEST_F(WindowTest, TabOrderIsLogButtonInputLine) {
 
 TEST_F(WindowTest, MenusAreInPlace) {
     const QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Fil"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&Rediger"));
+    EXPECT_EQ(bar[2]->text(), QStringLiteral("&Datamaskin"));
     struct Item {
         QMenu* menu;
         std::vector<const char*> captions;  // "" is a separator
     };
     for (const Item& item :
          {Item{form.mnuFile, {"&Ny", "", "&Avslutt"}},
-          Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}}}) {
+          Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}},
+          Item{form.mnuComputer,
+               {"Spiller &1", "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5",
+                "Spiller &6"}}}) {
         const QList<QAction*> actions = item.menu->actions();
         ASSERT_EQ(actions.size(), static_cast<qsizetype>(item.captions.size()));
         for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -208,6 +212,12 @@ TEST_F(WindowTest, MenusAreInPlace) {
     }
     EXPECT_TRUE(form.mnuStopp->isCheckable());
     EXPECT_TRUE(form.mnuStopp->isChecked());
+    // No seat is the computer's, and none can be before the game has its number of players.
+    for (QAction* seat : form.mnuComputer->actions()) {
+        EXPECT_TRUE(seat->isCheckable());
+        EXPECT_FALSE(seat->isChecked());
+        EXPECT_FALSE(seat->isEnabled());
+    }
 }
 
 // --- Layout
@@ -842,6 +852,53 @@ TEST_F(WindowTest, PauseSwitchTurnsThePausesOffAndOn) {
     form.mnuStopp->trigger();
     EXPECT_TRUE(form.mnuStopp->isChecked());
     EXPECT_EQ(form.game().PauseMs, 500);
+}
+
+TEST_F(WindowTest, DatamaskinHandsASeatToTheComputerAndBackAtItsNextPrompt) {
+    type(QStringLiteral("2"));
+    for (int seat = 1; seat <= 6; ++seat) {
+        EXPECT_EQ(form.mnuSeat[static_cast<std::size_t>(seat - 1)]->isEnabled(), seat <= 2);
+    }
+    for (const char* entry : {"Ada", "Bo", ""}) {
+        type(QString::fromUtf8(entry));
+    }
+    pauses.clear();
+    form.mnuSeat[0]->trigger();  // mid-turn, at player 1's trade menu
+    EXPECT_TRUE(form.mnuSeat[0]->isChecked());
+    EXPECT_TRUE(form.session().computer(1));
+    ASSERT_TRUE(WaitUntilIdle(form));
+    // The computer waited the switchable pause before its first entry and played the turn.
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.front(), 500);
+    EXPECT_TRUE(
+        logLines().contains(QStringLiteral("1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  "
+                                           "4.Selg vann (Skriv 0 for neste) 4")));
+    EXPECT_EQ(form.game().CurrentPlayer, 2);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
+    expectDocumentShowsLog();
+
+    // Given back during player 2's turn: player 1's next prompt waits for the keyboard.
+    form.mnuSeat[0]->trigger();
+    EXPECT_FALSE(form.mnuSeat[0]->isChecked());
+    type(QStringLiteral("0"));
+    type(QStringLiteral("0"));
+    EXPECT_EQ(form.game().CurrentPlayer, 1);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
+    EXPECT_FALSE(form.busy());
+}
+
+TEST_F(WindowTest, DatamaskinChecksLastThroughNew) {
+    for (const char* entry : {"3", "Ada", "Bo", "Cy"}) {
+        type(QString::fromUtf8(entry));
+    }
+    form.mnuSeat[2]->trigger();
+    form.mnuNew->trigger();
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_TRUE(form.mnuSeat[2]->isChecked());
+    EXPECT_TRUE(form.session().computer(3));
+    type(QStringLiteral("2"));  // seat 3 is beyond the new game's players
+    EXPECT_FALSE(form.mnuSeat[2]->isEnabled());
+    EXPECT_TRUE(form.mnuSeat[2]->isChecked());
 }
 
 TEST_F(WindowTest, ExitClosesTheWindow) {
