@@ -53,7 +53,7 @@ class BrowserRandom final : public RandomSource {
 // button (1 or 0), P view (0 log, 1 panel; the caption, and the panel's text as the edit's
 // text), S pause switch (1 or 0), C clear the input line, R restore (the text), N begin (what),
 // K ask a colour (the target's letter), F colour (target, index), E colour error, Q quit,
-// W wait (ms).
+// D the Datamaskin menu (the digits of the seats checked; the seats open), W wait (ms).
 val Flat(const Steps& steps) {
     using Kind = Step::Kind;
     val flat = val::array();
@@ -116,6 +116,10 @@ val Flat(const Steps& steps) {
             case Kind::Quit:
                 letter = 'Q';
                 break;
+            case Kind::Computer:
+                letter = 'D';
+                text = step.text;
+                break;
             case Kind::Wait:
                 letter = 'W';
                 break;
@@ -151,6 +155,8 @@ class WebGame {
     val colourEntered(const std::string& entry) { return Flat(session_.colourEntered(entry)); }
     val quit() { return Flat(session_.quit()); }
     val tick() { return Flat(session_.tick()); }
+    // Datamaskin > Spiller n.
+    val setComputer(int seat, bool on) { return Flat(session_.setComputer(seat, on)); }
 
     bool busy() const { return session_.busy(); }
     int pauseMs() const { return session_.pauses() ? Session::SwitchedPauseMs : 0; }
@@ -193,6 +199,7 @@ EMSCRIPTEN_BINDINGS(selvarn_web) {
         .function("colourEntered", &WebGame::colourEntered)
         .function("quit", &WebGame::quit)
         .function("tick", &WebGame::tick)
+        .function("setComputer", &WebGame::setComputer)
         .function("busy", &WebGame::busy)
         .function("pauseMs", &WebGame::pauseMs)
         .function("entries", &WebGame::entries)

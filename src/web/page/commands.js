@@ -1,4 +1,5 @@
-// The menu commands: Ny, Avslutt, the colours and the pause switch, each handed to the session.
+// The menu commands: Ny, Avslutt, the colours, the pause switch and the computer's seats, each
+// handed to the session.
 import {byId, hook} from './dom.js';
 import {commands} from './menus.js';
 import {forward} from './playback.js';
@@ -14,6 +15,18 @@ Object.assign(commands, {
     mnuFont: () => forward((game) => game.chooseColour('T')),
     mnuStopp: () => forward((game) => game.switchPauses()),
 });
+
+// Datamaskin > Spiller n: the computer plays seat n, or gives it back. A seat beyond the game's
+// players cannot be chosen; the check mark follows the session's answer.
+for (let seat = 1; seat <= 6; seat++) {
+    const item = byId(`mnuSeat${seat}`);
+    commands[item.id] = () => {
+        if (item.getAttribute('aria-disabled') !== 'true') {
+            const on = item.getAttribute('aria-checked') !== 'true';
+            forward((game) => game.setComputer(seat, on));
+        }
+    };
+}
 
 // While a game is under way, leaving or reloading the page asks first. Nothing is stored.
 window.addEventListener('beforeunload', (event) => {

@@ -99,6 +99,13 @@ export function draw(steps) {
             case 'Q':
                 quit();
                 return;
+            case 'D':
+                for (let seat = 1; seat <= 6; seat++) {
+                    const item = byId(`mnuSeat${seat}`);
+                    item.setAttribute('aria-checked', String(text.includes(String(seat))));
+                    item.setAttribute('aria-disabled', String(seat > number));
+                }
+                break;
             case 'W':
                 later(nextFrame().then(() => sleep(number)), () => rules.game.tick());
                 return;
