@@ -125,6 +125,7 @@ std::unique_ptr<RandomSource> Session::SeededRandom(std::uint64_t seed) {
 
 Steps Session::start() {
     Steps steps;
+    ended_ = false;
     game_.PauseMs = SwitchedPauseMs;
     steps.push_back(Make(Step::Kind::Pauses, 1));
     panel_ = false;
@@ -139,7 +140,7 @@ Steps Session::start() {
 }
 
 Steps Session::enter(std::string_view text) {
-    if (!busy() && panel_) {
+    if (ended_ || (!busy() && panel_)) {
         return {};  // Enter does nothing while the panel shows: the line keeps its text
     }
     // The line is free for the next entry at once; this one runs in its turn.
@@ -191,6 +192,7 @@ Steps Session::quit() {
     asking_ = false;
     unspoken_.clear();
     waiting_.clear();
+    ended_ = true;
     return {Make(Step::Kind::Quit)};
 }
 
@@ -227,6 +229,9 @@ std::vector<std::string> Session::statusLines() const {
 
 Steps Session::take(Input input) {
     Steps steps;
+    if (ended_) {
+        return steps;
+    }
     if (busy()) {
         waiting_.push_back(std::move(input));
         return steps;

@@ -106,7 +106,8 @@ class Session {
     Steps chooseColour(ColourTarget target);
     // The colour dialog's answer to AskColour: the text entered, empty when cancelled.
     Steps colourEntered(std::string_view entry);
-    // Fil > Avslutt, or the window closed: at once; nothing more runs or plays.
+    // Fil > Avslutt, or the window closed: at once; nothing more runs or plays, and no input is
+    // taken any more.
     Steps quit();
     // The wait of the last Wait step has ended.
     Steps tick();
@@ -195,6 +196,7 @@ class Session {
     bool mapEnabled_ = false;
     std::size_t entries_ = 0;
     bool underWay_ = false;
+    bool ended_ = false;
 };
 
 // The panel's lines as the panel shows them: each begun by a LF.
