@@ -90,7 +90,7 @@ TEST(Log, CountsUtf16CodeUnitsAsTheFrontEndsDo) {
 
 TEST(RecordingConsole, RecordsEveryCallInOrderWithItsEdit) {
     Log log;
-    RecordingConsole console(&log);
+    testing::TestConsole console(&log);
     console.printLine("Linje");
     console.echo("3");
     console.beep();
