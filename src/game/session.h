@@ -165,7 +165,8 @@ class Session {
     // Runs the input (nothing else runs), then what waits, until something waits on the front
     // end or nothing is left.
     void run(const Input& input, Steps& steps);
-    // What runs next while nothing plays: the oldest input waiting.
+    // What runs next, once nothing plays or asks: the oldest input that waits. This is the one
+    // place that decides it; the input waiting is kept apart from it in `waiting_`.
     void runWaiting(Steps& steps);
     // Plays the rules' calls from where the last wait stopped, up to the next wait or the end.
     void playOn(Steps& steps);
