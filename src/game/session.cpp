@@ -127,6 +127,7 @@ std::unique_ptr<RandomSource> Session::SeededRandom(std::uint64_t seed) {
 
 Steps Session::start() {
     Steps steps;
+    ended_ = false;
     game_.PauseMs = SwitchedPauseMs;
     steps.push_back(Make(Step::Kind::Pauses, 1));
     panel_ = false;
@@ -142,7 +143,7 @@ Steps Session::start() {
 }
 
 Steps Session::enter(std::string_view text) {
-    if (!busy() && panel_) {
+    if (ended_ || (!busy() && panel_)) {
         return {};  // Enter does nothing while the panel shows: the line keeps its text
     }
     // The line is free for the next entry at once; this one runs in its turn.
@@ -195,6 +196,7 @@ Steps Session::quit() {
     asking_ = false;
     unspoken_.clear();
     waiting_.clear();
+    ended_ = true;
     return {Make(Step::Kind::Quit)};
 }
 
@@ -239,6 +241,9 @@ std::vector<std::string> Session::statusLines() const {
 
 Steps Session::take(Input input) {
     Steps steps;
+    if (ended_) {
+        return steps;
+    }
     if (busy()) {
         waiting_.push_back(std::move(input));
         return steps;
@@ -250,8 +255,8 @@ Steps Session::take(Input input) {
 
 Steps Session::setComputer(int seat, bool on) {
     Steps steps;
-    if (seat < 1 || seat > seatsOpen_) {
-        return steps;  // a disabled item
+    if (ended_ || seat < 1 || seat > seatsOpen_) {
+        return steps;  // a disabled item, or the program has ended
     }
     computer_[static_cast<std::size_t>(seat)] = on;
     computerStep(steps);

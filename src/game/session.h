@@ -109,7 +109,8 @@ class Session {
     Steps chooseColour(ColourTarget target);
     // The colour dialog's answer to AskColour: the text entered, empty when cancelled.
     Steps colourEntered(std::string_view entry);
-    // Fil > Avslutt, or the window closed: at once; nothing more runs or plays.
+    // Fil > Avslutt, or the window closed: at once; nothing more runs or plays, and no input is
+    // taken any more.
     Steps quit();
     // The wait of the last Wait step has ended.
     Steps tick();
@@ -176,7 +177,8 @@ class Session {
     // Runs the input (nothing else runs), then what waits, until something waits on the front
     // end or nothing is left.
     void run(const Input& input, Steps& steps);
-    // What runs next while nothing plays: the oldest input waiting.
+    // What runs next, once nothing plays or asks: the oldest input that waits. This is the one
+    // place that decides it; the input waiting is kept apart from it in `waiting_`.
     void runWaiting(Steps& steps);
     // Plays the rules' calls from where the last wait stopped, up to the next wait or the end.
     void playOn(Steps& steps);
@@ -214,6 +216,7 @@ class Session {
     bool mapEnabled_ = false;
     std::size_t entries_ = 0;
     bool underWay_ = false;
+    bool ended_ = false;
     // The seats the computer plays (index 1 to 6), the seats open in its menu, and whether its
     // pause before an entry runs.
     std::array<bool, 7> computer_ = {};

@@ -377,7 +377,7 @@ TEST(ComputerGames, BeatsTheRandomPlayerFromEitherSeat) {
 // random player has made odd, is one the rules take: it draws no refusal and moves the game on.
 TEST(ComputerGames, TakesOverAnyPromptOfAGameInAnyState) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-        RecordingConsole console;
+        TestConsole console;
         SplitMixRandom random(seed, true);
         RandomPlayer person(seed);
         Game game(console, random);

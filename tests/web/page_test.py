@@ -91,11 +91,13 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.run("return selvarn.seeded"))
         self.assertEqual(browser.focused(), "Text2")
         self.assertPlayed(browser, reference, 0)
-        self.assertEqual(browser.live_lines(), [reference.new_lines(0)])
+        # What a screen reader is given: the lines that hold something, the blank ones left out.
+        spoken = lambda k: [line for line in reference.new_lines(k) if line.strip() != ""]
+        self.assertEqual(browser.live_lines(), [spoken(0)])
         for k, entry in enumerate(entries, start=1):
             browser.enter(entry)
             self.assertPlayed(browser, reference, k, entry)
-            self.assertEqual(browser.live_lines(), [reference.new_lines(k)], f"entry {k}")
+            self.assertEqual(browser.live_lines(), [spoken(k)], f"entry {k}")
             self.assertEqual(browser.run("return document.getElementById('Text2').value"), "")
             self.assertEqual(browser.focused(), "Text2", f"entry {k}")
             enabled = [text for kind, text in reference.calls[k] if kind == "M"]
@@ -923,7 +925,8 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.live_lines(), [expected])
         browser.click("Text2")
         browser.enter(entries[16])
-        self.assertEqual(browser.live_lines(), [reference.new_lines(17)])
+        self.assertEqual(browser.live_lines(),
+                         [[line for line in reference.new_lines(17) if line.strip() != ""]])
 
     def test_leaving_asks(self):
         """Leaving or reloading asks first while a game is under way: from the first entry until

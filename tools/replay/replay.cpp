@@ -278,7 +278,8 @@ bool NextEntry(std::string_view input, std::size_t& start, std::string_view& ent
 
 // One line of --steps input as the session's input: "enter TEXT" (TEXT is the rest of the line,
 // blanks included), "new", "map", "pauses", "colour background", "colour text",
-// "colour-entry TEXT", "quit" or "tick". Nothing, with the reason, for any other line.
+// "colour-entry TEXT", "computer N" (Datamaskin, seat N: checked or unchecked), "quit" or
+// "tick". Nothing, with the reason, for any other line.
 std::optional<Steps> Event(Session& session, std::string_view line, std::string& error) {
     const auto argument = [line](std::string_view word) -> std::optional<std::string_view> {
         if (line.substr(0, word.size() + 1) == std::string(word) + ' ') {
@@ -312,6 +313,11 @@ std::optional<Steps> Event(Session& session, std::string_view line, std::string&
     }
     if (line == "colour text") {
         return session.chooseColour(ColourTarget::Text);
+    }
+    if (const auto seat = argument("computer");
+        seat && seat->size() == 1 && (*seat)[0] >= '1' && (*seat)[0] <= '6') {
+        const int n = (*seat)[0] - '0';
+        return session.setComputer(n, !session.computer(n));
     }
     if (line == "quit") {
         return session.quit();
