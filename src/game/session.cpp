@@ -136,7 +136,7 @@ Steps Session::start() {
     steps.push_back(Make(Step::Kind::MapButton, 0));
     steps.push_back(Make(Step::Kind::Begin, std::string("new")));
     game_.Game_Start();
-    computerStep(steps);
+    seatsOpen_ = std::clamp<int>(game_.PlayerCount, 0, 6);  // the items start as the state is
     play(steps);
     runWaiting(steps);
     return steps;
