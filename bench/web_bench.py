@@ -397,6 +397,58 @@ def other_engine(engine, page_path, seed, entries, turn_ends, count):
         browser.close()
 
 
+COMPUTER_PAGE = """<!DOCTYPE html>
+<html lang="nb"><head><meta charset="utf-8"><title>Datamaskin</title></head>
+<body><script src="%s"></script></body></html>
+"""
+
+COMPUTER_GAMES = """
+const [games, firstSeed, done] = arguments;
+createSelvarnModule().then((module) => {
+    const times = [];
+    for (let g = 0; g < games; g++) {
+        const game = new module.WebGame(String(firstSeed + g), '.');
+        game.start();
+        for (const entry of ['2', 'A', 'B']) {
+            game.enter(entry);
+        }
+        game.switchPauses();
+        game.setComputer(1, true);
+        game.setComputer(2, true);
+        game.enter('');
+        for (let ticks = 0; game.busy() && ticks < 1000000; ticks++) {
+            const from = performance.now();
+            const steps = game.tick();
+            const ms = performance.now() - from;
+            for (let i = 0; i < steps.length; i += 5) {
+                if (steps[i] === 'N' && steps[i + 1] === 'entry') {
+                    times.push(ms);
+                    break;
+                }
+            }
+        }
+        game.delete();
+    }
+    done(times);
+});
+"""
+
+
+def computer_entries(module, work, games):
+    """The computer's entries in the page's WebAssembly, in headless Chromium: all-computer
+    two-player games with the pauses off, each entry timed from the session's tick that plays it
+    to the steps handed back to the page."""
+    page_path = work / "computer.html"
+    page_path.write_text(COMPUTER_PAGE % module.resolve().as_uri(), encoding="utf-8")
+    driver = open_browser()
+    try:
+        driver.set_script_timeout(600)
+        driver.get(page_path.resolve().as_uri())
+        return driver.execute_async_script(COMPUTER_GAMES, games, 400000)
+    finally:
+        driver.quit()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, type=pathlib.Path)
@@ -415,6 +467,8 @@ def main():
                         help="timed turns on the slowed phone")
     parser.add_argument("--engine-turns", type=int, default=200,
                         help="timed turns in Firefox and in WebKit")
+    parser.add_argument("--computer-games", type=int, default=50,
+                        help="all-computer games whose entries are timed")
     parser.add_argument("--seed", type=int, default=7001,
                         help="the seed the entries were made for")
     args = parser.parse_args()
@@ -473,6 +527,11 @@ def main():
           f" {result['literal_p50_ms']:.1f} ms (ratio {result['ratio_median']:.1f} x), in a div"
           f" {result['literal_div_p50_ms']:.1f} ms ({result['ratio_div_median']:.1f} x)",
           flush=True)
+    times = computer_entries(args.module, work, args.computer_games)
+    result["web_computer_entries"] = len(times)
+    result["web_computer_entry_p99_ms"] = percentile(times, 0.99)
+    print(f"the computer's entries in the page: p99 {result['web_computer_entry_p99_ms']:.3f} ms"
+          f" over {len(times)}", flush=True)
     args.out.write_text(json.dumps(result, indent=1) + "\n")
 
 
