@@ -338,13 +338,14 @@ TEST(ComputerSeats, ACheckedSeatIsPlayedUntilAPersonsPrompt) {
     EXPECT_EQ(handedBack.phase, selvarn::Phase::Trade);
     EXPECT_EQ(handedBack.currentPlayer, 2);
     EXPECT_EQ(handedBack.year, 2137);
-    // Every seat checked from the first turn: the computer plays to a victory, where the game
-    // waits for a person.
+    // Every seat checked from the first turn: the computer plays on, up to its share of the
+    // input's entries, and then waits for the input.
     const auto all = PlayToTheEnd(
         "2\nA\nB\n\x02"
         "1\n\x02"
         "2\n\n");
-    EXPECT_EQ(all.phase, selvarn::Phase::NewGame);
+    EXPECT_GT(all.year, 2137 + 3);
+    EXPECT_NE(all.phase, selvarn::Phase::NewGame);
 }
 
 }  // namespace

@@ -73,12 +73,16 @@ std::optional<std::string> Play(Game& game, check::InvariantChecker& checker,
         }
         return std::nullopt;
     };
-    // The computer's entries while it has the move; they count towards kMaxEntries.
+    // The computer's entries while it has the move; they count towards kMaxEntries, and at
+    // most kMaxComputerEntries are played.
+    std::int64_t played = 0;
     const auto computerPlays = [&]() -> std::optional<std::string> {
         for (std::optional<int> seat = SeatToMove(game);
-             seat && computer[static_cast<std::size_t>(*seat)] && typed < kMaxEntries;
+             seat && computer[static_cast<std::size_t>(*seat)] && typed < kMaxEntries &&
+             played < kMaxComputerEntries;
              seat = SeatToMove(game)) {
             ++typed;
+            ++played;
             if (auto problem = play(ComputerEntry(game), "the computer's entry after entry ")) {
                 return problem;
             }

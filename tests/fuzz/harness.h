@@ -50,6 +50,11 @@ inline constexpr std::array<std::string_view, 7> kSavedGames = {
 };
 inline constexpr std::int64_t kSaveEvery = 8;
 
+// The computer's entries beyond this many in one input are not played (its seats then wait for
+// the input's entries), so that a game the computer plays alone stays short; deep play is the
+// saved games' to reach.
+inline constexpr std::int64_t kMaxComputerEntries = 400;
+
 // The first byte of a line that checks or unchecks a computer seat, and the seat it names.
 inline constexpr std::uint8_t kComputerMark = 0x02;
 inline std::size_t ComputerSeat(std::string_view line) {
