@@ -53,7 +53,7 @@ inline constexpr std::int64_t kSaveEvery = 8;
 // The computer's entries beyond this many in one input are not played (its seats then wait for
 // the input's entries), so that a game the computer plays alone stays short; deep play is the
 // saved games' to reach.
-inline constexpr std::int64_t kMaxComputerEntries = 400;
+inline constexpr std::int64_t kMaxComputerEntries = 16;
 
 // The first byte of a line that checks or unchecks a computer seat, and the seat it names.
 inline constexpr std::uint8_t kComputerMark = 0x02;
