@@ -887,6 +887,30 @@ TEST_F(WindowTest, DatamaskinHandsASeatToTheComputerAndBackAtItsNextPrompt) {
     EXPECT_FALSE(form.busy());
 }
 
+TEST_F(WindowTest, DatamaskinLeavesTheNamesToAPersonAndTypeAheadWaitsForOne) {
+    type(QStringLiteral("2"));
+    form.mnuSeat[0]->trigger();
+    form.mnuSeat[1]->trigger();
+    EXPECT_FALSE(form.busy());  // the names wait for a person
+    type(QStringLiteral("Ada"));
+    type(QStringLiteral("Bo"));
+    EXPECT_EQ(form.game().Phase, Phase::YearStart);  // and so does the Enter after them
+    EXPECT_FALSE(form.busy());
+    form.mnuSeat[1]->trigger();  // seat 2 back to the keyboard
+    // The Enter after the instructions, then at once a trade for player 2: it waits while the
+    // computer plays seat 1's turn.
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(form.busy());
+    for (const char* entry : {"3", "0"}) {
+        QTest::keyClicks(form.Text2, QString::fromUtf8(entry));
+        QTest::keyClick(form.Text2, Qt::Key_Return);
+    }
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_EQ(form.game().CurrentPlayer, 2);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Hvor mangen liter vann vil du kjøpe? 0 ")));
+}
+
 TEST_F(WindowTest, DatamaskinChecksLastThroughNew) {
     for (const char* entry : {"3", "Ada", "Bo", "Cy"}) {
         type(QString::fromUtf8(entry));
