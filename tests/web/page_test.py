@@ -16,6 +16,7 @@ import time
 import unittest
 import urllib.request
 
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.keys import Keys
 
 import page
@@ -384,8 +385,19 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.focused(), "ClosedTitle")
         self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
         browser.click("Restart")
-        browser.wait("new Promise((r) => { const t = () => window.selvarn && "
-                     "window.selvarn.firstPaintMs !== null ? r() : setTimeout(t, 20); t(); })")
+        # Asked from here, a look at a time: a script waiting in the page that ends would be cut
+        # off by its unloading, and that page, its window hidden, never says it has started.
+        started = "return !!window.selvarn && window.selvarn.firstPaintMs !== null && " \
+                  "!document.getElementById('Form1').hidden"
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                if browser.run(started):
+                    break
+            except (WebDriverException, RuntimeError):
+                pass  # between the two pages
+            self.assertLess(time.monotonic(), deadline, "the page did not start again")
+            time.sleep(0.02)
         self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(checked(), "true")
         self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")

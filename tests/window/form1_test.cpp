@@ -464,6 +464,7 @@ TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) 
             EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
             EXPECT_FALSE(form.Text1->isHidden());
             EXPECT_TRUE(form.game().PauseMs != 0);
+            EXPECT_TRUE(form.mnuStopp->isChecked());  // the switch has not turned yet
         }
         return 20;
     });
@@ -478,6 +479,33 @@ TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) 
     EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
     EXPECT_TRUE(form.Text1->isVisible());
     EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
+}
+
+// Map during a pause, then an entry: the panel comes up after the running entry, and the entry,
+// which Enter would not have handed over while the panel shows, goes back into the input line.
+TEST_F(WindowTest, AnEntryThatWaitedForThePanelGoesBackIntoTheInputLine) {
+    playToTheBuildMenu();
+    bool chosen = false;
+    form.setPauseLength([&](int) {
+        if (!chosen) {
+            chosen = true;
+            form.Command1->click();
+            QTest::keyClicks(form.Text2, QStringLiteral("5"));
+            QTest::keyClick(form.Text2, Qt::Key_Return);
+            EXPECT_TRUE(form.Text2->text().isEmpty());
+            EXPECT_FALSE(form.Text1->isHidden());
+        }
+        return 20;
+    });
+    QTest::keyClicks(form.Text2, QStringLiteral("1"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle(form));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(form.Text1->isHidden());
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Text"));
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("5"));
+    EXPECT_EQ(form.game().Phase, Phase::Build);  // the restaurant's menu, no entry after it
+    EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
 // Notes the size of the widget at each of its paints.

@@ -332,11 +332,16 @@ std::optional<Steps> Event(Session& session, std::string_view line, std::string&
 // --steps: the session's steps, one line each, for the load event and then for each event line.
 template <typename NextEntryOf>
 int PlaySteps(Session& session, const FileRandom* file, NextEntryOf nextEvent, std::ostream& out) {
+    // An event in which the random values ran out writes nothing: its steps went on from values
+    // that were not there.
     const auto write = [&](const Steps& steps) {
+        if (file != nullptr && file->exhaustedAt()) {
+            return false;
+        }
         for (const Step& step : steps) {
             out << StepLine(step) << '\n';
         }
-        return file == nullptr || !file->exhaustedAt();
+        return true;
     };
     if (!write(session.start())) {
         return kExhausted;
