@@ -220,6 +220,31 @@ TEST_F(SessionComputerTest, EverySeatFromTheFirstTurnPlaysToTheVictoryAndNewKeep
     EXPECT_EQ(count("computer 3 \"12\""), 1U);
 }
 
+TEST_F(SessionComputerTest, SixComputerSeatsWithThePausesOffPlayAHundredYearsOfGames) {
+    take(session.switchPauses());
+    std::int64_t years = 0;
+    int games = 0;
+    while (years < 100) {
+        for (const std::string entry : {"6", "A", "B", "C", "D", "E", "F"}) {
+            enter(entry);
+        }
+        for (int seat = 1; seat <= 6; ++seat) {
+            if (!session.computer(seat)) {
+                take(session.setComputer(seat, true));
+            }
+        }
+        enter("");
+        runToIdle();
+        ASSERT_EQ(rules().Phase, Phase::NewGame) << "game " << games;
+        ASSERT_FALSE(session.busy());
+        years += rules().Year - 2137 + 1;
+        ++games;
+        enter("");  // the Enter after the victory: a new game
+        ASSERT_EQ(rules().Phase, Phase::PlayerCount);
+    }
+    EXPECT_GT(games, 1);
+}
+
 TEST_F(SessionComputerTest, NewDuringTheComputersPlayRunsInItsTurn) {
     TwoPlayers();
     take(session.setComputer(1, true));
