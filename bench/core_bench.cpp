@@ -46,8 +46,14 @@ void BM_CoreMixedPlay(benchmark::State& state) {
         session.start();
         session.setPauses(false);
         for (const std::string& entry : entries) {
-            for (const ConsoleCall& call : session.enter(entry)) {
-                written += call.edit.append.size();
+            // The fixed pauses (an attack, a debt relief) end at once: the timeline's ticks.
+            for (Steps steps = session.enter(entry);; steps = session.tick()) {
+                for (const Step& step : steps) {
+                    written += step.edit.append.size();
+                }
+                if (!session.waiting()) {
+                    break;
+                }
             }
         }
         benchmark::DoNotOptimize(session.game().Phase);
@@ -234,13 +240,19 @@ void BM_CoreMemory(benchmark::State& state) {
         Session session(Session::SeededRandom(kSeed));
         session.start();
         session.setPauses(false);
+        const auto enter = [&session](const std::string& entry) {
+            session.enter(entry);
+            while (session.waiting()) {
+                session.tick();
+            }
+        };
         for (std::size_t i = 0; i < kEarly; ++i) {
-            session.enter(entries[i]);
+            enter(entries[i]);
         }
         const std::int64_t rssEarly = ResidentKiB();
         const std::int64_t heapEarly = HeapInUseKiB();
         for (std::size_t i = kEarly; i < kLate; ++i) {
-            session.enter(entries[i]);
+            enter(entries[i]);
         }
         const std::int64_t rssLate = ResidentKiB();
         const std::int64_t heapLate = HeapInUseKiB();

@@ -167,6 +167,9 @@ std::vector<std::string> MakeEntries(std::uint64_t seed, std::size_t count, Styl
             turnEnds->push_back(entries.size() - 1);
         }
         session.enter(entries.back());
+        while (session.waiting()) {
+            session.tick();  // the fixed pauses (an attack, a debt relief) end at once here
+        }
     }
     return entries;
 }

@@ -6,7 +6,10 @@ side by side in the same run, for a page whose log re-sets its whole text for ev
 and in a div like the page's. The same on a phone as it stands here: Chromium with its CPU
 slowed 4 times (CDP's Emulation.setCPUThrottlingRate) at 360 x 740 with touch, and there also a
 bare page (bench/bare.html, an input line that Enter only clears) timed the same way: the least
-any page's turn takes in this browser on this machine. And the page's own
+any page's turn takes in this browser on this machine; and, side by side with the page there, a
+page with no game behind it that makes the same log edits (bench/edits.html, the edits recorded
+by selvarn-replay --steps from the same game): the page's time over that page's is the phone
+ratio, what the game and its page add to the log's own cost. And the page's own
 time of a turn in Firefox ESR and in WebKit (WebKitGTK), driven as the page's tests drive them.
 All times are taken inside the pages with performance.now() and requestAnimationFrame.
 
@@ -15,7 +18,8 @@ the page's work and the browser's frame, as the window benchmarks' Xvfb has no v
 
 Writes one JSON object of figures (bench/run prints them):
   web_bench.py --page build/web/index.html --module build/web/src/web/selvarn-web.js \\
-      --entries entries.txt --turn-ends turns.txt --work DIR --out web.json [--turns N] [--loads N]
+      --replay selvarn-replay --entries entries.txt --turn-ends turns.txt --work DIR \\
+      --out web.json [--turns N] [--loads N]
 """
 
 import argparse
@@ -23,6 +27,7 @@ import gzip
 import json
 import pathlib
 import statistics
+import subprocess
 import sys
 import tempfile
 import urllib.parse
@@ -313,6 +318,25 @@ def bare_turns(bare_url, count):
         table.quit()
 
 
+def recorded_edits(replay, seed, entries):
+    """The log's edits of the game the entries play with the pauses off, as selvarn-replay
+    --steps writes them: the greeting's, then each entry's, every edit a [cut, append] pair."""
+    events = "pauses\n" + "".join("enter " + entry + "\n" for entry in entries)
+    steps = subprocess.run([str(replay), "--steps", "--seed", str(seed)], input=events,
+                           capture_output=True, text=True, check=True).stdout
+    edits = [[]]
+    for line in steps.split("\n"):
+        if line == "clear-input":  # an entry begins
+            edits.append([])
+        elif line.startswith("edit "):
+            cut, append = line[5:].split(" ", 1)
+            edits[-1].append([int(cut), json.loads(append)])
+    if len(edits) != len(entries) + 1:
+        raise RuntimeError(f"selvarn-replay --steps gave {len(edits) - 1} entries' edits,"
+                           f" not {len(entries)}")
+    return edits
+
+
 def same_logs(tables):
     texts = [table.log_text() for table in tables.values()]
     return all(text == texts[0] for text in texts)
@@ -326,9 +350,9 @@ def report(result, prefix, times):
         result.update(latencies(prefix + "page_own_", own))
 
 
-def turns(page_url, literal_url, bare_url, entries, turn_ends, count, phone_count):
-    """The page alone, then on a phone (and the bare page there), then side by side with the
-    plain page (a text box and a div)."""
+def turns(page_url, literal_url, bare_url, edits_url, entries, turn_ends, count, phone_count):
+    """The page alone, then on a phone side by side with the page of the same edits (and the bare
+    page there), then side by side with the plain page (a text box and a div)."""
     result = {"turns": count}
     ours = Table(page_url, switch_pauses_off=True)
     try:
@@ -336,13 +360,20 @@ def turns(page_url, literal_url, bare_url, entries, turn_ends, count, phone_coun
     finally:
         ours.quit()
     report(result, "alone_", alone)
-    phone = Table(page_url, switch_pauses_off=True, phone=True)
+    phones = {}
     try:
-        on_phone = play({"ours": phone}, entries, turn_ends, phone_count)["ours"]
+        phones["ours"] = Table(page_url, switch_pauses_off=True, phone=True)
+        phones["edits"] = Table(edits_url, switch_pauses_off=False, phone=True)
+        on_phone = play(phones, entries, turn_ends, phone_count)
     finally:
-        phone.quit()
+        for table in phones.values():
+            table.quit()
     result["cpu4_turns"] = phone_count
-    report(result, "cpu4_", on_phone)
+    report(result, "cpu4_", on_phone["ours"])
+    report(result, "edits_cpu4_", on_phone["edits"])
+    for p in ("p50", "p99"):
+        result["phone_ratio_" + p] = (result["cpu4_" + p + "_ms"] /
+                                      max(result["edits_cpu4_" + p + "_ms"], 1e-3))
     report(result, "bare_cpu4_", bare_turns(bare_url, phone_count))
 
     tables = {}
@@ -397,6 +428,58 @@ def other_engine(engine, page_path, seed, entries, turn_ends, count):
         browser.close()
 
 
+COMPUTER_PAGE = """<!DOCTYPE html>
+<html lang="nb"><head><meta charset="utf-8"><title>Datamaskin</title></head>
+<body><script src="%s"></script></body></html>
+"""
+
+COMPUTER_GAMES = """
+const [games, firstSeed, done] = arguments;
+createSelvarnModule().then((module) => {
+    const times = [];
+    for (let g = 0; g < games; g++) {
+        const game = new module.WebGame(String(firstSeed + g), '.');
+        game.start();
+        for (const entry of ['2', 'A', 'B']) {
+            game.enter(entry);
+        }
+        game.switchPauses();
+        game.setComputer(1, true);
+        game.setComputer(2, true);
+        game.enter('');
+        for (let ticks = 0; game.busy() && ticks < 1000000; ticks++) {
+            const from = performance.now();
+            const steps = game.tick();
+            const ms = performance.now() - from;
+            for (let i = 0; i < steps.length; i += 5) {
+                if (steps[i] === 'N' && steps[i + 1] === 'entry') {
+                    times.push(ms);
+                    break;
+                }
+            }
+        }
+        game.delete();
+    }
+    done(times);
+});
+"""
+
+
+def computer_entries(module, work, games):
+    """The computer's entries in the page's WebAssembly, in headless Chromium: all-computer
+    two-player games with the pauses off, each entry timed from the session's tick that plays it
+    to the steps handed back to the page."""
+    page_path = work / "computer.html"
+    page_path.write_text(COMPUTER_PAGE % module.resolve().as_uri(), encoding="utf-8")
+    driver = open_browser()
+    try:
+        driver.set_script_timeout(600)
+        driver.get(page_path.resolve().as_uri())
+        return driver.execute_async_script(COMPUTER_GAMES, games, 400000)
+    finally:
+        driver.quit()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, type=pathlib.Path)
@@ -405,6 +488,10 @@ def main():
                         default=pathlib.Path(__file__).with_name("literal.html"))
     parser.add_argument("--bare", type=pathlib.Path,
                         default=pathlib.Path(__file__).with_name("bare.html"))
+    parser.add_argument("--edits", type=pathlib.Path,
+                        default=pathlib.Path(__file__).with_name("edits.html"))
+    parser.add_argument("--replay", required=True, type=pathlib.Path,
+                        help="selvarn-replay, to record the game's log edits")
     parser.add_argument("--entries", required=True, type=pathlib.Path)
     parser.add_argument("--turn-ends", required=True, type=pathlib.Path)
     parser.add_argument("--work", type=pathlib.Path)
@@ -415,6 +502,8 @@ def main():
                         help="timed turns on the slowed phone")
     parser.add_argument("--engine-turns", type=int, default=200,
                         help="timed turns in Firefox and in WebKit")
+    parser.add_argument("--computer-games", type=int, default=50,
+                        help="all-computer games whose entries are timed")
     parser.add_argument("--seed", type=int, default=7001,
                         help="the seed the entries were made for")
     args = parser.parse_args()
@@ -429,6 +518,10 @@ def main():
 
     entries = args.entries.read_text(encoding="utf-8").split("\n")[:-1]
     turn_ends = {int(line) for line in args.turn_ends.read_text().split()}
+    edits_page = work / "edits.html"
+    edits_page.write_text(args.edits.read_text(encoding="utf-8").replace(
+        "@SELVARN_EDITS@", json.dumps(recorded_edits(args.replay, args.seed, entries))),
+        encoding="utf-8")
 
     result = {}
     files, foreign = page_load(page_url)
@@ -458,10 +551,13 @@ def main():
           f" {result['first_paint_cpu4_median_ms']:.1f} ms", flush=True)
 
     result.update(turns(page_url + seeded, literal_page.resolve().as_uri() + seeded,
-                        args.bare.resolve().as_uri(), entries, turn_ends, args.turns,
-                        args.phone_turns))
-    print(f"turns on a phone: p99 {result['cpu4_p99_ms']:.2f} ms; the bare page's p99"
-          f" {result['bare_cpu4_p99_ms']:.2f} ms", flush=True)
+                        args.bare.resolve().as_uri(), edits_page.resolve().as_uri(), entries,
+                        turn_ends, args.turns, args.phone_turns))
+    print(f"turns on a phone: p50 {result['cpu4_p50_ms']:.2f} ms, p99"
+          f" {result['cpu4_p99_ms']:.2f} ms; the same edits without the game p50"
+          f" {result['edits_cpu4_p50_ms']:.2f} ms, p99 {result['edits_cpu4_p99_ms']:.2f} ms"
+          f" (ratio p50 {result['phone_ratio_p50']:.2f}, p99 {result['phone_ratio_p99']:.2f});"
+          f" the bare page's p99 {result['bare_cpu4_p99_ms']:.2f} ms", flush=True)
     for engine in ("firefox", "webkit"):
         times = other_engine(engine, args.page.resolve(), args.seed, entries, turn_ends,
                              args.engine_turns)
@@ -473,6 +569,11 @@ def main():
           f" {result['literal_p50_ms']:.1f} ms (ratio {result['ratio_median']:.1f} x), in a div"
           f" {result['literal_div_p50_ms']:.1f} ms ({result['ratio_div_median']:.1f} x)",
           flush=True)
+    times = computer_entries(args.module, work, args.computer_games)
+    result["web_computer_entries"] = len(times)
+    result["web_computer_entry_p99_ms"] = percentile(times, 0.99)
+    print(f"the computer's entries in the page: p99 {result['web_computer_entry_p99_ms']:.3f} ms"
+          f" over {len(times)}", flush=True)
     args.out.write_text(json.dumps(result, indent=1) + "\n")
 
 

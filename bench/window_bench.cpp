@@ -102,7 +102,7 @@ class LiteralWindow final : public QMainWindow {
         : Text1(new QTextEdit),
           Text2(new QLineEdit),
           console_(Text1),
-          random_(kSeed, true),
+          random_(kSeed),
           game_(console_, random_) {
         auto* client = new QWidget;
         auto* layout = new QVBoxLayout(client);
@@ -151,7 +151,7 @@ class LiteralWindow final : public QMainWindow {
 
 // One window on the screen with its game, its input line and the watch on its log.
 struct Table {
-    Game* game;
+    const Game* game;
     QLineEdit* input;
     QWidget* log;
     std::unique_ptr<PaintWatch> watch;

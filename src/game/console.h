@@ -7,8 +7,9 @@
 
 namespace selvarn {
 
-// Everything the rules may do to the screen. A window implements it with widgets; the replay
-// runner writes a transcript; tests record the calls.
+// Everything the rules may do to the screen. The session's recording console implements it: the
+// calls are recorded as they come and handed to the front ends as steps of the session's timeline
+// (and to the replay runner's transcripts); tests record them too.
 class Console {
   public:
     virtual ~Console() = default;
@@ -21,7 +22,8 @@ class Console {
     virtual void clearLog() = 0;
     // The system's default beep.
     virtual void beep() = 0;
-    // Blocks for ms milliseconds (returns at once for 0). The log should be readable meanwhile.
+    // A pause of ms milliseconds (none for 0). It returns at once: the session makes it a wait on
+    // the front end's timeline, and the log shows what came before it meanwhile.
     virtual void pause(int ms) = 0;
     // Enables or disables the Map button.
     virtual void setMapButtonEnabled(bool enabled) = 0;

@@ -78,31 +78,4 @@ std::vector<ConsoleCall> RecordingConsole::take() {
     return taken;
 }
 
-std::vector<std::string> RecordingConsole::trace(std::size_t from) const {
-    std::vector<std::string> out;
-    for (std::size_t i = from; i < calls_.size(); ++i) {
-        out.push_back(TraceLine(calls_[i]));
-    }
-    return out;
-}
-
-std::vector<std::string> RecordingConsole::lines() const {
-    std::vector<std::string> out;
-    for (const ConsoleCall& call : calls_) {
-        if (call.kind == ConsoleCall::Kind::Line) {
-            out.push_back(call.text);
-        }
-    }
-    return out;
-}
-
-bool RecordingConsole::printed(std::string_view line) const {
-    for (const ConsoleCall& call : calls_) {
-        if (call.kind == ConsoleCall::Kind::Line && call.text == line) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace selvarn

@@ -1,5 +1,5 @@
-// A console that records what the rules do, call by call, for a front end to play back on its
-// own timeline and for tests to read.
+// A console that records what the rules do, call by call, for the session to hand out on its
+// timeline and for transcripts and tests to read.
 #pragma once
 
 #include <string>
@@ -39,7 +39,7 @@ std::string TraceLine(const ConsoleCall& call);
 
 // Records every call in order. With a log, lines, echoes and clears are also applied to it and
 // each such call carries the edit it made.
-class RecordingConsole final : public Console {
+class RecordingConsole : public Console {
   public:
     explicit RecordingConsole(Log* log = nullptr) : log_(log) {}
 
@@ -54,13 +54,6 @@ class RecordingConsole final : public Console {
     // The calls recorded so far, leaving none.
     std::vector<ConsoleCall> take();
     void clear() { calls_.clear(); }
-
-    // The calls as trace lines, from index `from` on.
-    std::vector<std::string> trace(std::size_t from = 0) const;
-    // The printed lines alone, in order.
-    std::vector<std::string> lines() const;
-    // Whether exactly this line was printed.
-    bool printed(std::string_view line) const;
 
   private:
     std::vector<ConsoleCall> calls_;

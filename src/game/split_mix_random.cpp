@@ -14,8 +14,7 @@ std::uint64_t ClockSeed() {
 
 SplitMixRandom::SplitMixRandom() : state_(ClockSeed()), fixedSeed_(false) {}
 
-SplitMixRandom::SplitMixRandom(std::uint64_t seed, bool fixedSeed)
-    : state_(seed), fixedSeed_(fixedSeed) {}
+SplitMixRandom::SplitMixRandom(std::uint64_t seed) : state_(seed), fixedSeed_(true) {}
 
 float SplitMixRandom::next() {
     state_ += 0x9E3779B97F4A7C15ULL;

@@ -13,9 +13,9 @@ class SplitMixRandom final : public RandomSource {
   public:
     // Seeded from the clock.
     SplitMixRandom();
-    // Seeded with a fixed value; with fixedSeed set, reseed() keeps the sequence going instead
-    // of restarting it from the clock.
-    explicit SplitMixRandom(std::uint64_t seed, bool fixedSeed = true);
+    // Seeded with a fixed value: reseed() keeps the sequence going instead of restarting it from
+    // the clock.
+    explicit SplitMixRandom(std::uint64_t seed);
 
     float next() override;
     void reseed() override;

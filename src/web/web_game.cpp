@@ -1,7 +1,6 @@
-// The game behind the web page: the session every front end runs, its calls handed to the page
-// to play back on its own timeline, with the built-in random generator seeded from the browser's
-// crypto values; the status panel's lines, the palette and the line-break rule of the input
-// line.
+// The game behind the web page: the session every front end runs, with the built-in random
+// generator seeded from the browser's crypto values. The page forwards its input and draws the
+// steps handed back; the palette and the line-break rule of the input line.
 #include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/val.h>
@@ -49,18 +48,85 @@ class BrowserRandom final : public RandomSource {
     std::optional<SplitMixRandom> generator_;
 };
 
-// An entry's calls as one flat list for the page, four items a call: the kind, its argument, the
-// characters (UTF-16 code units) it cut from the log's front and the text it appended to the log.
-// Kinds are those of the replay's trace: P line, E echo, C clear, B beep, S pause ms, M Map
-// button (1 or 0); the argument is the text of P and E, the number of S and M, else 0.
-val Flat(const std::vector<ConsoleCall>& calls) {
+// Steps as one flat list for the page, five items a step: its kind's letter, a text, a number,
+// and the characters (UTF-16 code units) an edit cuts from the log's front and the text it
+// appends. Kinds: L log edit, V show the log, A announce (the lines joined by LF), B beep, M Map
+// button (1 or 0), P view (0 log, 1 panel; the caption, and the panel's text as the edit's
+// text), S pause switch (1 or 0), C clear the input line, R restore (the text), N begin (what),
+// K ask a colour (the target's letter), F colour (target, index), E colour error, Q quit,
+// D the Datamaskin menu (the digits of the seats checked; the seats open), W wait (ms).
+val Flat(const Steps& steps) {
+    using Kind = Step::Kind;
     val flat = val::array();
-    for (const ConsoleCall& call : calls) {
-        const bool text =
-            call.kind == ConsoleCall::Kind::Line || call.kind == ConsoleCall::Kind::Echo;
-        flat.call<void>("push", val(std::string(1, static_cast<char>(call.kind))),
-                        text ? val(call.text) : val(call.value), val(call.edit.cut),
-                        val(call.edit.append));
+    for (const Step& step : steps) {
+        char letter = 'L';
+        std::string text;
+        std::string append;
+        int number = step.value;
+        switch (step.kind) {
+            case Kind::Edit:
+                letter = 'L';
+                append = step.edit.append;
+                break;
+            case Kind::Show:
+                letter = 'V';
+                break;
+            case Kind::Announce:
+                letter = 'A';
+                for (std::size_t i = 0; i < step.lines.size(); ++i) {
+                    text += i == 0 ? "" : "\n";
+                    text += step.lines[i];
+                }
+                break;
+            case Kind::Beep:
+                letter = 'B';
+                break;
+            case Kind::MapButton:
+                letter = 'M';
+                break;
+            case Kind::View:
+                letter = 'P';
+                text = step.text;
+                append = PanelText(step.lines);
+                break;
+            case Kind::Pauses:
+                letter = 'S';
+                break;
+            case Kind::ClearInput:
+                letter = 'C';
+                break;
+            case Kind::RestoreInput:
+                letter = 'R';
+                text = step.text;
+                break;
+            case Kind::Begin:
+                letter = 'N';
+                text = step.text;
+                break;
+            case Kind::AskColour:
+                letter = 'K';
+                text = std::string(1, static_cast<char>(step.target));
+                break;
+            case Kind::Colour:
+                letter = 'F';
+                text = std::string(1, static_cast<char>(step.target));
+                break;
+            case Kind::ColourError:
+                letter = 'E';
+                break;
+            case Kind::Quit:
+                letter = 'Q';
+                break;
+            case Kind::Computer:
+                letter = 'D';
+                text = step.text;
+                break;
+            case Kind::Wait:
+                letter = 'W';
+                break;
+        }
+        flat.call<void>("push", val(std::string(1, letter)), val(text), val(number),
+                        val(step.edit.cut), val(append));
     }
     return flat;
 }
@@ -80,18 +146,23 @@ class WebGame {
     val start() { return Flat(session_.start()); }
     val enter(const std::string& text) { return Flat(session_.enter(text)); }
     val newGame() { return Flat(session_.newGame()); }
-
-    void setPauses(bool on) { session_.setPauses(on); }
-    int pauseMs() const { return session_.game().PauseMs; }
-
-    // The status panel's lines for the current player, in order.
-    val statusLines() const {
-        val lines = val::array();
-        for (const std::string& line : session_.statusLines()) {
-            lines.call<void>("push", val(line));
-        }
-        return lines;
+    val switchPauses() { return Flat(session_.switchPauses()); }
+    val mapButton() { return Flat(session_.mapButton()); }
+    // target: 'B' the background, 'T' the text.
+    val chooseColour(const std::string& target) {
+        return Flat(
+            session_.chooseColour(target == "T" ? ColourTarget::Text : ColourTarget::Background));
     }
+    val colourEntered(const std::string& entry) { return Flat(session_.colourEntered(entry)); }
+    val quit() { return Flat(session_.quit()); }
+    val tick() { return Flat(session_.tick()); }
+    // Datamaskin > Spiller n.
+    val setComputer(int seat, bool on) { return Flat(session_.setComputer(seat, on)); }
+
+    bool busy() const { return session_.busy(); }
+    int pauseMs() const { return session_.pauses() ? Session::SwitchedPauseMs : 0; }
+    int entries() const { return static_cast<int>(session_.entries()); }
+    bool underWay() const { return session_.underWay(); }
 
     // Where the names with direction controls stand in a line, four numbers a name: its begin and
     // end in UTF-16 code units and the isolates that open and close it (see NameSpan), for the
@@ -120,11 +191,6 @@ class WebGame {
     NameIsolation names_;
 };
 
-// The colour dialog's entry as a palette index 0..15, or -1 for the error box.
-int WebColourIndex(const std::string& entry) {
-    return ColourIndex(entry).value_or(-1);
-}
-
 // Where the first line break of a text stands, in UTF-16 code units, or -1 when it has none.
 int WebFirstLineBreak(const std::string& text) {
     const std::size_t at = FirstLineBreak(Utf16(text));
@@ -142,11 +208,18 @@ EMSCRIPTEN_BINDINGS(selvarn_web) {
         .function("start", &WebGame::start)
         .function("enter", &WebGame::enter)
         .function("newGame", &WebGame::newGame)
-        .function("setPauses", &WebGame::setPauses)
+        .function("switchPauses", &WebGame::switchPauses)
+        .function("mapButton", &WebGame::mapButton)
+        .function("chooseColour", &WebGame::chooseColour)
+        .function("colourEntered", &WebGame::colourEntered)
+        .function("quit", &WebGame::quit)
+        .function("tick", &WebGame::tick)
+        .function("setComputer", &WebGame::setComputer)
+        .function("busy", &WebGame::busy)
         .function("pauseMs", &WebGame::pauseMs)
-        .function("statusLines", &WebGame::statusLines)
+        .function("entries", &WebGame::entries)
+        .function("underWay", &WebGame::underWay)
         .function("nameSpans", &WebGame::nameSpans);
-    emscripten::function("colourIndex", &selvarn::WebColourIndex);
     emscripten::function("firstLineBreak", &selvarn::WebFirstLineBreak);
     emscripten::function("colourHex", &selvarn::ColourHex);
 }

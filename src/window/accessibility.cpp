@@ -231,20 +231,6 @@ Announcement::Announcement(const QString& lines, QWidget* parent) : QWidget(pare
     setAccessibleName(lines);
 }
 
-QString SpokenLines(const QString& text) {
-    QString spoken;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.trimmed().isEmpty()) {
-            continue;
-        }
-        if (!spoken.isEmpty()) {
-            spoken += QLatin1Char('\n');
-        }
-        spoken += line;
-    }
-    return spoken;
-}
-
 CaptionButton::CaptionButton(const QString& caption, QWidget* parent) : QPushButton(parent) {
     InstallInterfaces();
     setCaption(caption);

@@ -64,9 +64,6 @@ class Announcement final : public QWidget {
     Announcement(const QString& lines, QWidget* parent);
 };
 
-// The lines a voice should say of a text: those that hold more than blanks, joined by LF.
-QString SpokenLines(const QString& text);
-
 // The Map/Text button. Its caption changes without the toolkit's name-change report, which the
 // platform bridge hands to screen readers as an object where a text belongs (Orca then speaks
 // nothing and logs bad content); the window announces the new caption itself instead.

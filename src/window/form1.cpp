@@ -1,14 +1,11 @@
-// Form1: building the window and its controls, the layout, Enter in the input line, the Map
-// button with the status panel, the menus, and the playback of what the rules did.
+// Form1: building the window and its controls, the layout, the input it hands to the session, and
+// the drawing of the session's steps: the log, the Map button with the status panel, the menus.
 #include "form1.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDropEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,8 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -32,8 +27,6 @@
 namespace selvarn {
 namespace {
 
-const QString MapCaption = QStringLiteral("&Map");
-const QString TextCaption = QStringLiteral("&Text");
 // The dialogs' buttons read as on a Norwegian system, whatever the system's language.
 const QString OkText = QStringLiteral("OK");
 const QString CancelText = QStringLiteral("Avbryt");
@@ -73,7 +66,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
       Label1(new StatusPanel(Client)),
       Text1(new LogView(Client)),
       Text2(new QLineEdit(Client)),
-      Command1(new CaptionButton(MapCaption, Client)),
+      Command1(new CaptionButton(QString::fromLatin1(Session::MapCaption), Client)),
       Announcer(new LogAnnouncer(Client)),
       session_(std::move(random)),
       log_(Text1->document()),
@@ -86,7 +79,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     // A pause lasts its milliseconds: a coarse timer may end it up to a twentieth late.
     pauseTimer_.setSingleShot(true);
     pauseTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&pauseTimer_, &QTimer::timeout, this, &Form1::playOn);
+    connect(&pauseTimer_, &QTimer::timeout, this, [this] { draw(session_.tick()); });
 
     Client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(Client);
@@ -132,14 +125,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setEnabled(false);
     Command1->resize(ButtonWidth, InputHeight);
-    connect(Command1, &QPushButton::clicked, this, [this] {
-        perform([this] {
-            // A click that waited does nothing if the button has been disabled meanwhile.
-            if (Command1->isEnabled()) {
-                Command1_Click();
-            }
-        });
-    });
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
     Label1->lower();
     setTabOrder(Text1, Command1);
@@ -174,14 +160,28 @@ void Form1::createMenus() {
     mnuStopp = mnuColor->addAction(QStringLiteral("&Vent litt når info skrives"));
     mnuStopp->setObjectName(QStringLiteral("mnuStopp"));
     mnuStopp->setCheckable(true);
-    mnuStopp->setChecked(true);
 
-    // Commands chosen during a playback wait for it, in order, as keys do. Avslutt does not: the
-    // window closes at once, as its close box closes it, and what was still to play goes.
-    connect(mnuNew, &QAction::triggered, this, [this] { perform([this] { mnuNew_Click(); }); });
-    connect(mnuExit, &QAction::triggered, this, &Form1::close);
-    connect(mnuBack, &QAction::triggered, this, [this] { perform([this] { mnuBack_Click(); }); });
-    connect(mnuFont, &QAction::triggered, this, [this] { perform([this] { mnuFont_Click(); }); });
+    mnuComputer = menuBar()->addMenu(QStringLiteral("&Datamaskin"));
+    mnuComputer->setObjectName(QStringLiteral("mnuComputer"));
+    for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
+        QAction* item = mnuComputer->addAction(QStringLiteral("Spiller &%1").arg(seat));
+        item->setObjectName(QStringLiteral("mnuSeat%1").arg(seat));
+        item->setCheckable(true);
+        item->setEnabled(false);  // until the game has its number of players
+        // The check mark follows the session's step, not the click.
+        connect(item, &QAction::triggered, this,
+                [this, seat](bool checked) { draw(session_.setComputer(seat, checked)); });
+        mnuSeat[static_cast<std::size_t>(seat - 1)] = item;
+    }
+
+    // The session runs each command in its turn. Avslutt does not wait: the window closes at
+    // once, as its close box closes it, and what was still to play goes.
+    connect(mnuNew, &QAction::triggered, this, &Form1::mnuNew_Click);
+    connect(mnuExit, &QAction::triggered, this, [this] { draw(session_.quit()); });
+    connect(mnuBack, &QAction::triggered, this,
+            [this] { draw(session_.chooseColour(ColourTarget::Background)); });
+    connect(mnuFont, &QAction::triggered, this,
+            [this] { draw(session_.chooseColour(ColourTarget::Text)); });
     connect(mnuStopp, &QAction::triggered, this, &Form1::mnuStopp_Click);
 }
 
@@ -192,19 +192,16 @@ void Form1::Form_Load() {
     if (!missing.isNull()) {
         resize(size() + missing);
     }
-    play(session_.start(), {});
+    draw(session_.start());
     Text2->setFocus();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client && event->type() == QEvent::Resize) {
         Form_Resize();
-    } else if (watched == Text2 && busy() && !replaying_ && holdBack(event)) {
-        return true;
     } else if (watched == Text2 && event->type() == QEvent::KeyPress) {
-        // While the panel shows, every key keeps its ordinary effect and nothing reaches OK.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (logShowing() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             Text2_Enter();
             return true;
         }
@@ -226,140 +223,97 @@ void Form1::Form_Resize() {
     Command1->move(Text2->width(), Text1->height());
 }
 
-bool Form1::holdBack(QEvent* event) {
-    // What changes the input line during a playback waits and changes it afterwards, in order:
-    // the entry in hand stays in view until it is done, then the line is cleared.
-    switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::InputMethod: {
-            std::shared_ptr<QEvent> waiting(event->clone());
-            waiting_.push_back([this, waiting] {
-                replaying_ = true;
-                QCoreApplication::sendEvent(Text2, waiting.get());
-                replaying_ = false;
-            });
-            return true;
-        }
-        case QEvent::Drop: {
-            // The dragged data lives only as long as the drag: its text waits instead.
-            auto* drop = static_cast<QDropEvent*>(event);
-            const QString text = drop->mimeData() ? drop->mimeData()->text() : QString();
-            drop->acceptProposedAction();
-            waiting_.push_back([this, text] { Text2->insert(text); });
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-                QGuiApplication::clipboard()->supportsSelection()) {
-                const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
-                waiting_.push_back([this, text] { Text2->insert(text); });
-                return true;
-            }
-            return false;
-        case QEvent::ContextMenu:
-            return true;  // its Paste would not wait: no menu until the playback is done
-        default:
-            return false;
-    }
-}
-
 void Form1::closeEvent(QCloseEvent* event) {
     // Nothing of a closed game is played back any more, and nothing that waited runs.
     pauseTimer_.stop();
-    calls_.clear();
-    next_ = 0;
-    done_ = nullptr;
-    playing_ = false;
-    waiting_.clear();
+    session_.quit();
     QMainWindow::closeEvent(event);
 }
 
 void Form1::Text2_Enter() {
-    // The entry stays in the line while it plays back.
-    play(session_.enter(Text2->text().toStdString()), [this] { Text2->clear(); });
+    draw(session_.enter(Text2->text().toStdString()));
 }
 
-bool Form1::logShowing() const {
-    return !Text1->isHidden();
-}
+// --- Drawing the session's steps ---
 
-// --- Playing back what the rules did ---
-
-void Form1::perform(std::function<void()> action) {
-    if (busy()) {
-        waiting_.push_back(std::move(action));
-        return;
-    }
-    action();
-}
-
-void Form1::play(std::vector<ConsoleCall> calls, std::function<void()> done) {
-    calls_ = std::move(calls);
-    next_ = 0;
-    done_ = std::move(done);
-    playing_ = true;
-    playOn();
-}
-
-void Form1::playOn() {
-    while (next_ < calls_.size()) {
-        const ConsoleCall& call = calls_[next_++];
-        switch (call.kind) {
-            case ConsoleCall::Kind::Line:
-                log_.apply(call.edit);
-                if (!FromCore(call.text).trimmed().isEmpty()) {
-                    if (!newLines_.isEmpty()) {
-                        newLines_ += QLatin1Char('\n');
-                    }
-                    newLines_ += FromCore(call.text);
+void Form1::draw(const Steps& steps) {
+    for (const Step& step : steps) {
+        switch (step.kind) {
+            case Step::Kind::Edit:
+                log_.apply(step.edit);
+                break;
+            case Step::Kind::Show:
+                showLog();
+                break;
+            case Step::Kind::Announce: {
+                QStringList lines;
+                for (const std::string& line : step.lines) {
+                    lines.push_back(FromCore(line));
                 }
+                Announcer->announce(lines.join(QLatin1Char('\n')));
                 break;
-            case ConsoleCall::Kind::Echo:
-                log_.apply(call.edit);
-                break;
-            case ConsoleCall::Kind::Clear:
-                log_.apply(call.edit);
-                newLines_.clear();
-                break;
-            case ConsoleCall::Kind::Beep:
+            }
+            case Step::Kind::Beep:
                 beep_();
                 break;
-            case ConsoleCall::Kind::MapButton:
-                Command1->setEnabled(call.value != 0);
+            case Step::Kind::MapButton:
+                Command1->setEnabled(step.value != 0);
                 break;
-            case ConsoleCall::Kind::Pause:
-                if (call.value > 0) {
-                    // The lines before the pause are shown and spoken while it lasts; the
-                    // window goes on answering meanwhile.
-                    showLog();
-                    pauseTimer_.start(std::max(0, pauseLength_(call.value)));
-                    return;
+            case Step::Kind::View:
+                view(step);
+                break;
+            case Step::Kind::Pauses:
+                mnuStopp->setChecked(step.value != 0);
+                break;
+            case Step::Kind::ClearInput:
+                Text2->clear();
+                break;
+            case Step::Kind::RestoreInput:
+                Text2->setCursorPosition(0);
+                Text2->insert(FromCore(step.text));
+                break;
+            case Step::Kind::Begin:
+                break;
+            case Step::Kind::AskColour: {
+                const QString entry = askColourIndex();
+                // Back to typing once the dialog has closed.
+                Text2->setFocus();
+                draw(session_.colourEntered(entry.toStdString()));
+                return;
+            }
+            case Step::Kind::Colour:
+                if (step.target == ColourTarget::Background) {
+                    chooseColour(QPalette::Base, QPalette::Window, step.value);
+                } else {
+                    chooseColour(QPalette::Text, QPalette::WindowText, step.value);
                 }
                 break;
+            case Step::Kind::ColourError:
+                showColourError();
+                Text2->setFocus();
+                break;
+            case Step::Kind::Computer:
+                for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
+                    QAction* item = mnuSeat[static_cast<std::size_t>(seat - 1)];
+                    item->setEnabled(seat <= step.value);
+                    item->setChecked(step.text.find(static_cast<char>('0' + seat)) !=
+                                     std::string::npos);
+                }
+                break;
+            case Step::Kind::Quit:
+                close();
+                return;
+            case Step::Kind::Wait: {
+                // The window goes on answering while the wait lasts.
+                const int length = std::max(0, pauseLength_(step.value));
+                if (session_.waiting()) {  // not when Avslutt came meanwhile
+                    pauseTimer_.start(length);
+                }
+                return;
+            }
         }
     }
-    calls_.clear();
-    next_ = 0;
-    playing_ = false;
-    showLog();
-    if (const std::function<void()> done = std::exchange(done_, nullptr)) {
-        done();
-    }
-    runWaiting();
-}
-
-void Form1::runWaiting() {
-    if (runningWaiting_) {
-        return;  // the loop below goes on once the action in hand returns
-    }
-    runningWaiting_ = true;
-    while (!playing_ && !waiting_.empty()) {
-        const std::function<void()> action = std::move(waiting_.front());
-        waiting_.pop_front();
-        action();
-    }
-    runningWaiting_ = false;
-    if (!busy()) {
+    if (!session_.busy()) {
         emit idle();
     }
 }
@@ -368,31 +322,37 @@ void Form1::showLog() {
     log_.flush();
     Text1->moveCursor(QTextCursor::End);
     Text1->ensureCursorVisible();
-    Announcer->announce(std::exchange(newLines_, QString()));
 }
 
 // --- The status panel ---
 
 void Form1::Command1_Click() {
-    if (Command1->caption() == MapCaption) {
-        Command1->setCaption(TextCaption);
+    draw(session_.mapButton());
+}
+
+void Form1::view(const Step& step) {
+    const QString caption = FromCore(step.text);
+    const bool wasPanel = Text1->isHidden();
+    Command1->setCaption(caption);
+    if (step.value != 0) {
         // Far larger than the window: the outer size counted in twips, as pixels.
         const QRect outer = frameGeometry();
         Label1->resize(std::max(0, outer.width() * TwipsPerPixel),
                        std::max(0, outer.height() * TwipsPerPixel - 41 - Text2->height()));
-        ShowStatus();
+        ShowStatus(step.lines);
         Text1->hide();
-        Announcer->announce(SpokenLines(Label1->text()));
     } else {
-        Command1->setCaption(MapCaption);
         Text1->show();
-        Announcer->announce(Spoken(Command1->caption()));
+        if (wasPanel) {
+            // The button tells no screen reader of its new caption (see CaptionButton).
+            Announcer->announce(Spoken(caption));
+        }
     }
 }
 
-void Form1::ShowStatus() {
+void Form1::ShowStatus(const std::vector<std::string>& lines) {
     statusText_.clear();
-    for (const std::string& line : session_.statusLines()) {
+    for (const std::string& line : lines) {
         StatusLine(FromCore(line));
     }
 }
@@ -408,35 +368,12 @@ void Form1::StatusLine(const QString& text) {
 // --- The menus ---
 
 void Form1::mnuNew_Click() {
-    // Back to the log first, or the new game could never be played: the button is disabled
-    // below and Enter does nothing while the panel shows.
-    if (!logShowing() || Command1->caption() != MapCaption) {
-        Command1->setCaption(MapCaption);
-        Text1->show();
-    }
-    play(session_.newGame(), {});
+    draw(session_.newGame());
     Text2->setFocus();
 }
 
-void Form1::mnuBack_Click() {
-    chooseColour(QPalette::Base, QPalette::Window);
-}
-
-void Form1::mnuFont_Click() {
-    chooseColour(QPalette::Text, QPalette::WindowText);
-}
-
-void Form1::chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole) {
-    const QString entry = askColourIndex();
-    // Back to typing once the dialog or the message has closed.
-    Text2->setFocus();
-    const std::optional<int> index = ColourIndex(entry.toStdString());
-    if (!index) {
-        showColourError();
-        Text2->setFocus();
-        return;
-    }
-    SetColour(Text1, logRole, PaletteColour(*index));
+void Form1::chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole, int index) {
+    SetColour(Text1, logRole, PaletteColour(index));
     SetColour(Text2, logRole, Text1->palette().color(logRole));
     // The panel takes it too, though its background never shows: it is transparent.
     SetColour(Label1, panelRole, Text2->palette().color(logRole));
@@ -462,8 +399,10 @@ void Form1::showColourError() {
 }
 
 void Form1::mnuStopp_Click() {
-    // The action has reversed its check mark already; the switch itself waits its turn.
-    perform([this, on = mnuStopp->isChecked()] { session_.setPauses(on); });
+    // The action has reversed its check mark already: it shows the session's switch instead,
+    // which turns in its turn.
+    mnuStopp->setChecked(session_.pauses());
+    draw(session_.switchPauses());
 }
 
 QColor Form1::PaletteColour(int index) {

@@ -1,6 +1,7 @@
 // Form1, the game's one window: the message log, the input line, the Map/Text button with the
-// status panel behind it, and the menus. The rules run in a Session; the window plays back what
-// each entry did, a pause being a timer, so the window answers throughout.
+// status panel behind it, and the menus. The rules and their timeline run in a Session: the
+// window forwards its input to it, draws the steps it hands back and runs its one timer for the
+// waits, so the window answers throughout.
 #pragma once
 
 #include <QColor>
@@ -8,8 +9,7 @@
 #include <QPalette>
 #include <QString>
 #include <QTimer>
-#include <cstddef>
-#include <deque>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,7 +48,7 @@ class Form1 : public QMainWindow {
 
     Session& session() { return session_; }
     // The game as the rules have left it: during a playback, ahead of what the window shows.
-    Game& game() { return session_.game(); }
+    const Game& game() const { return session_.game(); }
 
     // The log's exact text as played back so far (lines begun by CR LF); the document of Text1
     // shows it after each flush.
@@ -56,17 +56,17 @@ class Form1 : public QMainWindow {
     // The status panel's exact text (lines begun by CR).
     const QString& statusText() const { return statusText_; }
 
-    // Fills the panel with the current player's holdings.
-    void ShowStatus();
+    // Fills the panel with the current player's holdings, these lines.
+    void ShowStatus(const std::vector<std::string>& lines);
     // Appends CR and the text to the panel's text.
     void StatusLine(const QString& text);
 
     // A colour of the rules' palette as the toolkit takes it; index must be 0..15.
     static QColor PaletteColour(int index);
 
-    // True while the window plays back what the rules did, or while keys, clicks or menu
+    // True while the session plays back what the rules did, or while entries, clicks or menu
     // commands wait for their turn.
-    bool busy() const { return playing_ || !waiting_.empty(); }
+    bool busy() const { return session_.busy(); }
     // How long a pause of ms milliseconds waits on the timer; by default ms. Called as the pause
     // begins, when the lines before it are shown.
     void setPauseLength(std::function<int(int)> length) { pauseLength_ = std::move(length); }
@@ -74,7 +74,7 @@ class Form1 : public QMainWindow {
     void setBeepFunction(std::function<void()> beep) { beep_ = std::move(beep); }
 
   signals:
-    // The window has played back everything and nothing waits.
+    // The window has drawn everything and nothing waits.
     void idle();
 
   public:
@@ -96,6 +96,9 @@ class Form1 : public QMainWindow {
     QAction* mnuFont = nullptr;
     QAction* mnuLine1 = nullptr;
     QAction* mnuStopp = nullptr;
+    // Datamaskin: "Spiller &1" to "Spiller &6", checked for the seats the computer plays.
+    QMenu* mnuComputer = nullptr;
+    std::array<QAction*, 6> mnuSeat = {};
 
   protected:
     // The colour dialog: the text entered, or the empty text when it is cancelled.
@@ -112,46 +115,22 @@ class Form1 : public QMainWindow {
     void Text2_Enter();
     void Command1_Click();
     void mnuNew_Click();
-    void mnuBack_Click();
-    void mnuFont_Click();
     void mnuStopp_Click();
-    void chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole);
-    bool logShowing() const;
+    void chooseColour(QPalette::ColorRole logRole, QPalette::ColorRole panelRole, int index);
 
-    // Holds back an event that would change the input line during a playback, to be handled
-    // after it in order; false for any other event.
-    bool holdBack(QEvent* event);
-    // Runs the action now, or, while the window is busy, after everything before it.
-    void perform(std::function<void()> action);
-    // Plays the calls back in order, then runs `done`; a pause shows the log, announces its new
-    // lines and waits on the timer before the calls after it.
-    void play(std::vector<ConsoleCall> calls, std::function<void()> done);
-    void playOn();
-    // Runs what waits, in order, until a playback begins or nothing waits.
-    void runWaiting();
-    // Shows everything played back so far, puts the caret at the end of the log and announces
-    // the lines not yet announced.
+    // Draws the session's steps in order; a wait starts the timer, whose end hands the session
+    // its tick and draws what follows.
+    void draw(const Steps& steps);
+    void view(const Step& step);
+    // Shows the log as drawn so far, with the caret at its end.
     void showLog();
 
     Session session_;
     MessageLog log_;
-    // The lines played back since they were last announced.
-    QString newLines_;
     QString statusText_;
     std::function<int(int)> pauseLength_;
     std::function<void()> beep_;
-
-    // The playback in hand: its calls, the next to play, what follows it, and the pause's timer.
-    std::vector<ConsoleCall> calls_;
-    std::size_t next_ = 0;
-    std::function<void()> done_;
     QTimer pauseTimer_;
-    bool playing_ = false;
-    // Keys, clicks and commands that came during a playback, in their order.
-    std::deque<std::function<void()>> waiting_;
-    bool runningWaiting_ = false;
-    // Set while a waiting key is handed back to the input line.
-    bool replaying_ = false;
 };
 
 }  // namespace selvarn

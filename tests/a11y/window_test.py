@@ -333,6 +333,35 @@ class WindowTest(unittest.TestCase):
         resize(640, 300)
         self.assertEqual(value.get_current_value(), place)
 
+    def test_a_seat_given_to_the_computer_plays_and_is_heard(self):
+        """Datamaskin over the bus: the seats open with the number of players; a seat checked
+        before the first turn is played by the computer, its entries echoed into the log as
+        typed ones, and the game waits again at the next person's prompt."""
+        game = self.game
+        seats = [find(game.frame, named("Spiller %d" % n)) for n in range(1, 7)]
+        enabled = lambda: [s.get_state_set().contains(Atspi.StateType.ENABLED) for s in seats]
+        self.assertEqual(enabled(), [False] * 6)
+        game.enter("2")
+        wait_for(lambda: enabled() == [True, True] + [False] * 4, what="seats 1 and 2 open")
+        game.enter("Ada")
+        game.enter("Bo")
+        seats[0].get_action_iface().do_action(0)
+        wait_for(lambda: seats[0].get_state_set().contains(Atspi.StateType.CHECKED),
+                 what="seat 1 checked")
+        first = len(game.events)
+        game.enter("")
+        wait_for(lambda: "Prospectors Bo, spiller 2" in text_of(game.log),
+                 what="player 2's turn")
+        game.settle()
+        log = text_of(game.log)
+        self.assertTrue(log.endswith("(Skriv 0 for neste)"), log[-200:])
+        # The computer's first entry, the water sold, reached the log on the bus as a typed
+        # entry does: its echo after the trade menu, then the question of how much.
+        inserted = "".join(e.data or "" for e in game.log_changes(game.events[first:])
+                           if e.type.startswith("object:text-changed:insert"))
+        self.assertRegex(inserted, r"\(Skriv 0 for neste\) 4\s*Hvor mangen liter vann vil du "
+                                   r"selge\?")
+
     def test_a_name_keeps_its_direction_controls_in_the_texts(self):
         # The texts stay exactly as they are; only their display is isolated (the window's own
         # tests compare the drawn panel and log).
@@ -422,12 +451,13 @@ class AsItStartsTest(unittest.TestCase):
                 asked = time.monotonic()
                 query()
                 slowest = max(slowest, time.monotonic() - asked)
-        # Still in the pause: the entry stays in the input line until its playback ends.
-        self.assertEqual(text_of(game.input), "6")
+        # Still in the pause: Enter left the input line free at once.
+        self.assertEqual(text_of(game.input), "")
         self.assertLess(time.monotonic() - started, 2.0)
         print("\nAT-SPI queries during the pause: slowest %.1f ms of 80" % (slowest * 1e3))
         self.assertLess(slowest, 0.1)
-        wait_for(lambda: text_of(game.input) == "", what="the pause's end")
+        # Let the pause end before the next test.
+        wait_for(lambda: time.monotonic() - started > 2.5, what="the pause's end")
 
 
 if __name__ == "__main__":

@@ -313,3 +313,42 @@ TEST(Checker, CatchesAFallInRank) {
 }
 
 }  // namespace
+
+namespace {
+
+selvarn::fuzz::FinalState PlayToTheEnd(const std::string& entries) {
+    selvarn::fuzz::FinalState state;
+    const auto result = selvarn::fuzz::RunInput(
+        reinterpret_cast<const std::uint8_t*>(entries.data()), entries.size(), state);
+    EXPECT_FALSE(result.violation) << result.violation.value_or("");
+    return state;
+}
+
+TEST(ComputerSeats, ACheckedSeatIsPlayedUntilAPersonsPrompt) {
+    // Seat 2 checked: after player 1's turn the computer plays seat 2's whole turn, and the game
+    // waits at player 1's next trade menu.
+    const auto played = PlayToTheEnd(
+        "2\nA\nB\n\x02"
+        "2\n\n0\n0\n");
+    EXPECT_EQ(played.phase, selvarn::Phase::Trade);
+    EXPECT_EQ(played.currentPlayer, 1);
+    EXPECT_EQ(played.year, 2138);
+    // Unchecked again during player 1's turn: seat 2's turn waits for a person.
+    const auto handedBack = PlayToTheEnd(
+        "2\nA\nB\n\x02"
+        "2\n\n0\n\x02"
+        "2\n0\n");
+    EXPECT_EQ(handedBack.phase, selvarn::Phase::Trade);
+    EXPECT_EQ(handedBack.currentPlayer, 2);
+    EXPECT_EQ(handedBack.year, 2137);
+    // Every seat checked from the first turn: the computer plays on, up to its share of the
+    // input's entries, and then waits for the input.
+    const auto all = PlayToTheEnd(
+        "2\nA\nB\n\x02"
+        "1\n\x02"
+        "2\n\n");
+    EXPECT_TRUE(all.currentPlayer == 2 || all.year > 2137);
+    EXPECT_NE(all.phase, selvarn::Phase::NewGame);
+}
+
+}  // namespace

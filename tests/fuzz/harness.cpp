@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "computer.h"
 #include "game.h"
 #include "session.h"
 
@@ -52,12 +53,42 @@ std::optional<std::string> Start(Game& game, check::InvariantChecker& checker) {
 }
 
 // Types the entries, the invariants checked after each; `kept` is called with the number of the
-// entry after every entry that kept them. Returns the first broken invariant.
+// entry after every typed entry that kept them. A line that begins with kComputerMark checks or
+// unchecks a seat of the Datamaskin menu instead; whenever the game then waits at a prompt of a
+// checked seat, the computer's entry is played, checked as a typed one. Returns the first broken
+// invariant.
 template <typename Kept>
 std::optional<std::string> Play(Game& game, check::InvariantChecker& checker,
                                 std::string_view entries, std::int64_t number, Kept&& kept) {
     std::size_t start = 0;
     std::int64_t typed = 0;
+    std::array<bool, 7> computer = {};
+    const auto play = [&](std::string_view entry, const char* who) -> std::optional<std::string> {
+        const int phase = PhaseNumber(game.Phase);
+        checker.Before(game);
+        game.OK(entry, true);
+        if (auto problem = checker.AfterEntry(game, entry)) {
+            return std::string(who) + std::to_string(number) + " \"" + check::Printable(entry) +
+                   "\" in phase " + std::to_string(phase) + ": " + *problem;
+        }
+        return std::nullopt;
+    };
+    // The computer's entries while it has the move; they count towards kMaxEntries, and at
+    // most kMaxComputerEntries are played.
+    std::int64_t played = 0;
+    const auto computerPlays = [&]() -> std::optional<std::string> {
+        for (std::optional<int> seat = SeatToMove(game);
+             seat && computer[static_cast<std::size_t>(*seat)] && typed < kMaxEntries &&
+             played < kMaxComputerEntries;
+             seat = SeatToMove(game)) {
+            ++typed;
+            ++played;
+            if (auto problem = play(ComputerEntry(game), "the computer's entry after entry ")) {
+                return problem;
+            }
+        }
+        return std::nullopt;
+    };
     while (start < entries.size() && typed < kMaxEntries) {
         const std::size_t newline = entries.find('\n', start);
         const std::size_t stop = newline == std::string_view::npos ? entries.size() : newline;
@@ -66,14 +97,16 @@ std::optional<std::string> Play(Game& game, check::InvariantChecker& checker,
         ++typed;
         ++number;
 
-        const int phase = PhaseNumber(game.Phase);
-        checker.Before(game);
-        game.OK(entry, true);
-        if (auto problem = checker.AfterEntry(game, entry)) {
-            return "entry " + std::to_string(number) + " \"" + check::Printable(entry) +
-                   "\" in phase " + std::to_string(phase) + ": " + *problem;
+        if (!entry.empty() && entry.front() == static_cast<char>(kComputerMark)) {
+            const std::size_t seat = ComputerSeat(entry);
+            computer[seat] = !computer[seat];
+        } else if (auto problem = play(entry, "entry ")) {
+            return problem;
         }
         kept(number);
+        if (auto problem = computerPlays()) {
+            return problem;
+        }
     }
     return std::nullopt;
 }

@@ -8,7 +8,10 @@
 //   - Up to the first NUL byte (or the end): the entries, one per line. A line ends at LF, which
 //     is not part of the entry; every other byte, CR included, is typed as it is. A last line
 //     without LF is an entry too. In a fresh game the first entries answer the number of players
-//     and the names, as at the keyboard.
+//     and the names, as at the keyboard. A line that begins with the byte 0x02 is no entry: it
+//     checks or unchecks a seat in the Datamaskin menu (the byte after it, '1' to '6', and any
+//     other byte counted round from there; none is seat 1), and whenever the game waits at a
+//     prompt of a checked seat, the computer's entry is played, checked as a typed one.
 //   - After the NUL byte: the random values the rules draw, two bytes each (low byte first),
 //     v / 65536. When they run out, every further draw is 0.5.
 #pragma once
@@ -52,6 +55,18 @@ inline constexpr std::int64_t kSaveEvery = 8;
 std::vector<float> RandomValues(const std::uint8_t* data, std::size_t size);
 // What every draw gives once they run out.
 inline constexpr float kRunOutValue = 0.5F;
+
+// The computer's entries beyond this many in one input are not played (its seats then wait for
+// the input's entries), so that a game the computer plays alone stays short; deep play is the
+// saved games' to reach.
+inline constexpr std::int64_t kMaxComputerEntries = 16;
+
+// The first byte of a line that checks or unchecks a computer seat, and the seat it names.
+inline constexpr std::uint8_t kComputerMark = 0x02;
+inline std::size_t ComputerSeat(std::string_view line) {
+    const int byte = line.size() < 2 ? '1' : static_cast<unsigned char>(line[1]);
+    return static_cast<std::size_t>(((byte - '1') % 6 + 6) % 6 + 1);
+}
 
 struct RunResult {
     // The first broken invariant, with the entry that broke it; nothing when all held.

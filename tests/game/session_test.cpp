@@ -91,7 +91,7 @@ TEST(Log, CountsUtf16CodeUnitsAsTheFrontEndsDo) {
 
 TEST(RecordingConsole, RecordsEveryCallInOrderWithItsEdit) {
     Log log;
-    RecordingConsole console(&log);
+    testing::TestConsole console(&log);
     console.printLine("Linje");
     console.echo("3");
     console.beep();
@@ -139,7 +139,7 @@ struct SessionTest : ::testing::Test {
 };
 
 TEST_F(SessionTest, StartsWithThePausesOnAndTheGreeting) {
-    const std::vector<ConsoleCall> calls = session->start();
+    const std::vector<ConsoleCall> calls = session->recordStart();
     EXPECT_EQ(session->game().PauseMs, Session::SwitchedPauseMs);
     EXPECT_TRUE(session->pauses());
     EXPECT_EQ(Trace(calls), (std::vector<std::string>{"P Velkommen til Selvarn v.1.0", "P ",
@@ -156,12 +156,12 @@ TEST_F(SessionTest, HandsBackEachEntrysCallsWithTheEditsThatRebuildTheLog) {
             mirror.apply(call.edit);
         }
     };
-    play(session->start());
-    const std::vector<ConsoleCall> calls = session->enter("2");
+    play(session->recordStart());
+    const std::vector<ConsoleCall> calls = session->recordEntry("2");
     play(calls);
     EXPECT_EQ(Trace(calls), (std::vector<std::string>{"E 2", "P Hva er ditt navn, spiller 1?"}));
-    play(session->enter("Åse"));
-    play(session->enter("Per"));
+    play(session->recordEntry("Åse"));
+    play(session->recordEntry("Per"));
     EXPECT_EQ(mirror.text, session->log().text());
     EXPECT_EQ(session->recorded(), 0U);
 }
@@ -174,9 +174,12 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     session->setPauses(true);
     EXPECT_EQ(session->game().PauseMs, 500);
     session->enter("2");
-    const std::vector<ConsoleCall> calls = session->newGame();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(TraceLine(calls.front()), "C");
+    const std::size_t shown = session->log().size();
+    const Steps steps = session->newGame();
+    ASSERT_GE(steps.size(), 2U);
+    EXPECT_EQ(StepLine(steps[0]), "begin new");
+    EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
+    EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
     EXPECT_EQ(session->game().PauseMs, 500);
 }
@@ -189,6 +192,234 @@ TEST_F(SessionTest, PanelLinesAndDecimalSeparatorAreTheGames) {
     session->enter("Per");
     EXPECT_EQ(session->game().DecimalSeparator, ",");
     EXPECT_EQ(session->statusLines(), StatusLines(session->game()));
+}
+
+// --- The timeline ---
+
+// A step as the timeline's table writes it: its line, with a view's caption and lines and an
+// announcement's lines left out; edits are left out altogether.
+std::vector<std::string> Outline(const Steps& steps) {
+    std::vector<std::string> out;
+    for (const Step& step : steps) {
+        if (step.kind == Step::Kind::Edit) {
+            continue;
+        }
+        if (step.kind == Step::Kind::View) {
+            out.emplace_back(step.value != 0 ? "view panel" : "view log");
+        } else if (step.kind == Step::Kind::Announce) {
+            out.emplace_back("announce");
+        } else {
+            out.push_back(StepLine(step));
+        }
+    }
+    return out;
+}
+
+// Hands the session one input, written as selvarn-replay --steps reads it.
+Steps Give(Session& session, const std::string& event) {
+    if (event.rfind("enter ", 0) == 0) {
+        return session.enter(event.substr(6));
+    }
+    if (event.rfind("colour-entry ", 0) == 0) {
+        return session.colourEntered(event.substr(13));
+    }
+    if (event == "new") {
+        return session.newGame();
+    }
+    if (event == "map") {
+        return session.mapButton();
+    }
+    if (event == "pauses") {
+        return session.switchPauses();
+    }
+    if (event == "colour background") {
+        return session.chooseColour(ColourTarget::Background);
+    }
+    if (event == "colour text") {
+        return session.chooseColour(ColourTarget::Text);
+    }
+    if (event == "quit") {
+        return session.quit();
+    }
+    EXPECT_EQ(event, "tick");
+    return session.tick();
+}
+
+// A seeded session at Ada's build menu, the first player's, with 306 credits: "1" builds a
+// restaurant, whose line comes before the switchable pause; "0" ends her turn, and Bo's begins
+// with the Map button enabled.
+std::unique_ptr<Session> AtTheBuildMenu() {
+    auto session = std::make_unique<Session>(Session::SeededRandom(42));
+    session->start();
+    for (const char* entry : {"2", "Ada", "Bo", "", "0"}) {
+        session->enter(entry);
+    }
+    EXPECT_FALSE(session->busy());
+    EXPECT_EQ(session->game().Phase, Phase::Build);
+    EXPECT_GE(session->game().Players[1].Credits, 200);  // "Du har 306 kreditter": two restaurants
+    return session;
+}
+
+using Outlines = std::vector<std::string>;
+
+TEST(Timeline, RunsEachInputInItsTurn) {
+    const Outlines pausing = {"clear-input", "begin entry", "show", "announce", "wait 500"};
+    const Outlines nextTurn = {"begin entry", "map 1", "show", "announce"};
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, Outlines>> inputs;
+    } cases[] = {
+        {"a pause shows and announces what came before it, then waits",
+         {{"enter 1", pausing}, {"tick", {"show", "announce"}}, {"tick", {}}}},
+        {"an entry typed during a pause clears the line at once and runs afterwards",
+         {{"enter 1", pausing},
+          {"enter 0", {"clear-input"}},
+          {"tick", Outlines{"show", "announce", "begin entry", "map 1", "show", "announce"}}}},
+        {"Map during a pause opens the panel afterwards",
+         {{"enter 1", pausing},
+          {"map", {}},
+          {"tick", {"show", "announce", "begin panel", "view panel", "announce"}}}},
+        {"an entry that waited while the panel came up goes back into the input line",
+         {{"enter 1", pausing},
+          {"map", {}},
+          {"enter 7", {"clear-input"}},
+          {"tick",
+           {"show", "announce", "begin panel", "view panel", "announce", "restore-input \"7\""}}}},
+        {"Enter does nothing while the panel shows; Text brings the log back",
+         {{"map", {"begin panel", "view panel", "announce"}},
+          {"enter 5", {}},
+          {"map", {"view log"}},
+          {"enter 1", pausing}}},
+        {"the pause switch flipped during a pause turns once the entry is done",
+         {{"enter 1", pausing},
+          {"pauses", {}},
+          {"tick", {"show", "announce", "pauses 0"}},
+          {"enter 1", {"clear-input", "begin entry", "show", "announce"}},
+          {"pauses", {"pauses 1"}}}},
+        {"Ny during a pause starts the new game afterwards",
+         {{"enter 1", pausing},
+          {"new", {}},
+          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+        {"Ny while the panel shows brings the log back first",
+         {{"map", {"begin panel", "view panel", "announce"}},
+          {"new", {"view log", "begin new", "map 0", "show", "announce"}}}},
+        {"a click that waited does nothing once the button is disabled",
+         {{"enter 1", pausing},
+          {"new", {}},
+          {"map", {}},
+          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+        {"a colour waits its turn, and what comes behind it waits for the dialog",
+         {{"enter 1", pausing},
+          {"colour background", {}},
+          {"tick", {"show", "announce", "ask-colour background"}},
+          {"enter 0", {"clear-input"}},
+          {"colour-entry 15", {"colour background 15", "begin entry", "map 1", "show", "announce"}},
+          {"tick", {}}}},
+        {"an index outside the palette is the error box",
+         {{"colour text", {"ask-colour text"}}, {"colour-entry 16", {"colour-error"}}}},
+        {"Avslutt during a pause ends everything at once",
+         {{"enter 1", pausing},
+          {"enter 0", {"clear-input"}},
+          {"quit", {"quit"}},
+          {"tick", {}},
+          {"enter 0", {}},
+          {"map", {}}}},
+        {"a tick with nothing to wait for does nothing", {{"tick", {}}, {"enter 1", pausing}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        for (const auto& [event, expected] : c.inputs) {
+            EXPECT_EQ(Outline(Give(*session, event)), expected) << event;
+        }
+    }
+    // What ran behind the colour dialog: the entry "0", once the dialog had its answer.
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    Give(*session, "colour text");
+    Give(*session, "enter 0");
+    EXPECT_EQ(session->game().CurrentPlayer, 1);
+    EXPECT_EQ(Outline(Give(*session, "colour-entry 2")),
+              (Outlines{"colour text 2", "begin entry", "map 1", "show", "announce"}));
+    EXPECT_EQ(session->game().CurrentPlayer, 2);
+}
+
+TEST(Timeline, TheStateTheFrontEndsMirror) {
+    Session session(Session::SeededRandom(42));
+    EXPECT_EQ(Outline(session.start()),
+              (Outlines{"pauses 1", "view log", "map 0", "begin new", "show", "announce"}));
+    EXPECT_TRUE(session.pauses());
+    EXPECT_FALSE(session.panelShowing());
+    EXPECT_FALSE(session.mapEnabled());
+    EXPECT_STREQ(session.caption(), "&Map");
+    EXPECT_FALSE(session.underWay());
+    for (const char* entry : {"2", "Ada", "Bo", ""}) {
+        session.enter(entry);
+    }
+    EXPECT_TRUE(session.underWay());
+    EXPECT_EQ(session.entries(), 4U);
+    EXPECT_TRUE(session.mapEnabled());
+    const Steps panel = session.mapButton();
+    ASSERT_EQ(panel.size(), 3U);
+    EXPECT_EQ(panel[1].text, "&Text");
+    EXPECT_EQ(panel[1].lines, session.statusLines());
+    EXPECT_TRUE(session.panelShowing());
+    EXPECT_STREQ(session.caption(), "&Text");
+    session.switchPauses();
+    EXPECT_FALSE(session.pauses());
+    EXPECT_EQ(session.game().PauseMs, 0);
+    session.newGame();
+    EXPECT_FALSE(session.panelShowing());
+    EXPECT_FALSE(session.underWay());
+    EXPECT_FALSE(session.pauses());  // the switch stays as the player set it
+}
+
+// What a screen reader is given: each showing of the log announces the lines written since the
+// last, the blank ones left out; the panel announces its lines when it opens.
+TEST(Timeline, AnnouncesTheLinesThatHoldSomethingOncePerShowing) {
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    const Steps restaurant = session->enter("1");
+    ASSERT_EQ(restaurant.back().kind, Step::Kind::Wait);
+    const Step& beforePause = restaurant[restaurant.size() - 2];
+    ASSERT_EQ(beforePause.kind, Step::Kind::Announce);
+    EXPECT_EQ(beforePause.lines, std::vector<std::string>{"En resturang ble laget"});
+    const Steps rest = session->tick();
+    ASSERT_EQ(rest.back().kind, Step::Kind::Announce);
+    // The build menu again: its two blank lines before the header and the one before the
+    // choices are not given; lines of blanks with text keep their blanks.
+    const std::vector<std::string>& menu = rest.back().lines;
+    ASSERT_EQ(menu.size(), 11U);  // header, base, seven choices, credits, question
+    EXPECT_EQ(menu.front(), "Prospectors Ada, spiller 1");
+    EXPECT_EQ(menu[2], "1 Resturanger                 100 kreditter.                 ");
+    EXPECT_EQ(menu.back(), "Hva vil du gjøre? (0 for neste) ");
+    const Steps panel = session->mapButton();
+    ASSERT_EQ(panel.back().kind, Step::Kind::Announce);
+    EXPECT_EQ(panel.back().lines.size(), panel[1].lines.size() - 1);  // one blank line
+    for (const std::string& line : panel.back().lines) {
+        EXPECT_FALSE(BlankLine(line)) << line;
+    }
+}
+
+TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
+    const struct {
+        const char* line;
+        bool blank;
+    } cases[] = {
+        {"", true},
+        {" ", true},
+        {"\t \t", true},
+        {"\xc2\xa0", true},
+        {"\xe2\x80\x83", true},
+        {"\xe3\x80\x80", true},
+        {" a ", false},
+        {".", false},
+        {"\xc3\xa5", false},
+        {"\xe2\x80\x8b", false},
+        {"\xff", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(BlankLine(c.line), c.blank);
+    }
 }
 
 TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {

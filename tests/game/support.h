@@ -36,11 +36,45 @@ inline void FailUnscriptedDraws(ScriptedRandom& random) {
     random.onRunOut([] { ADD_FAILURE() << "random value drawn that the test did not script"; });
 }
 
+// The recording console with what the rules' tests read of it.
+class TestConsole final : public RecordingConsole {
+  public:
+    using RecordingConsole::RecordingConsole;
+
+    // The calls as trace lines, from index `from` on.
+    std::vector<std::string> trace(std::size_t from = 0) const {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < calls().size(); ++i) {
+            out.push_back(TraceLine(calls()[i]));
+        }
+        return out;
+    }
+    // The printed lines alone, in order.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const ConsoleCall& call : calls()) {
+            if (call.kind == ConsoleCall::Kind::Line) {
+                out.push_back(call.text);
+            }
+        }
+        return out;
+    }
+    // Whether exactly this line was printed.
+    bool printed(std::string_view line) const {
+        for (const ConsoleCall& call : calls()) {
+            if (call.kind == ConsoleCall::Kind::Line && call.text == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 // A game wired to the doubles, with helpers to reach a given point of play quickly.
 struct GameFixture : ::testing::Test {
     GameFixture() { FailUnscriptedDraws(random); }
 
-    RecordingConsole console;
+    TestConsole console;
     ScriptedRandom random;
     Game game{console, random};
 

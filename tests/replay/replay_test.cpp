@@ -449,3 +449,109 @@ TEST(ReplayDump, TheTurnsFiguresAfterTheYearStartAndNoThiefYet) {
 
 }  // namespace
 }  // namespace selvarn::replay
+
+namespace selvarn::replay {
+namespace {
+
+TEST(ReplayComputer, SeatsAreNumbersOneToSixBetweenCommas) {
+    struct Case {
+        std::string_view text;
+        std::vector<int> seats;  // empty: refused
+    };
+    const Case cases[] = {
+        {"1", {1}},      {"6", {6}},   {"1,2,3", {1, 2, 3}},
+        {"3,1", {1, 3}}, {"2,2", {2}}, {"0", {}},
+        {"7", {}},       {"", {}},     {"1,", {}},
+        {",1", {}},      {"1,,2", {}}, {"12", {}},
+        {" 1", {}},      {"1 ,2", {}}, {"a", {}},
+        {"-1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const auto seats = ParseSeats(c.text);
+        ASSERT_EQ(seats.has_value(), !c.seats.empty());
+        if (!seats) {
+            continue;
+        }
+        for (int seat = 0; seat <= 6; ++seat) {
+            const bool wanted = std::find(c.seats.begin(), c.seats.end(), seat) != c.seats.end();
+            EXPECT_EQ((*seats)[static_cast<std::size_t>(seat)], wanted) << seat;
+        }
+    }
+}
+
+TEST(ReplayComputer, ARecordLineReadsBackAsTheEntry) {
+    for (const std::string entry : {"", "3", " x ", "a\r", "\r", "a\rb", "\r\r"}) {
+        SCOPED_TRACE(entry);
+        const std::string line = RecordLine(entry);
+        ASSERT_EQ(SplitEntries(line).size(), 1U);
+        EXPECT_EQ(SplitEntries(line)[0], entry);
+        std::istringstream in(line + "next\n");
+        std::string read;
+        ASSERT_TRUE(ReadEntry(in, read));
+        EXPECT_EQ(read, entry);
+    }
+}
+
+// With every seat the computer's, the entries typed end at the Enter after the instructions; the
+// computer plays on to the victory, where the game waits for a person and the run ends.
+TEST(ReplayComputer, EverySeatTheComputersPlaysToTheVictory) {
+    Options options;
+    options.seed = 1;
+    options.computer = ParseSeats("1,2,3").value();
+    std::ostringstream record;
+    options.record = &record;
+    int status = -1;
+    const std::string out = Play(options, std::nullopt, "3\nA\nB\nC\n\n", &status);
+    EXPECT_EQ(status, 0);
+    const std::string end =
+        " har fått over 10 000 kreditter\nog er Ruler of the Universe!!!!. Han er dermed "
+        "vinner!\n\n(Press Enter to play again)";
+    ASSERT_TRUE(out.ends_with(end))
+        << out.substr(out.size() - std::min<std::size_t>(300, out.size()));
+    const std::size_t line = out.rfind("\nGratulerer, ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string winner = out.substr(line + 13, out.size() - end.size() - line - 13);
+    EXPECT_TRUE(winner == "A" || winner == "B" || winner == "C") << winner;
+
+    // The record begins with the entries typed and holds one line per echoed entry.
+    EXPECT_TRUE(record.str().starts_with("3\nA\nB\nC\n\n"));
+    EXPECT_GT(SplitEntries(record.str()).size(), 100U);
+
+    // Played again: the same game. Played from the record with no computer: the same output.
+    std::ostringstream again;
+    options.record = &again;
+    EXPECT_EQ(Play(options, std::nullopt, "3\nA\nB\nC\n\n"), out);
+    EXPECT_EQ(again.str(), record.str());
+    Options plain;
+    plain.seed = 1;
+    EXPECT_EQ(Play(plain, std::nullopt, record.str()), out);
+}
+
+// A computer seat beside a person's, with traces and a dump, and an entry that ends in a CR:
+// the record replays it byte for byte.
+TEST(ReplayComputer, ARecordReplaysAMixedGameByteForByte) {
+    Options options;
+    options.seed = 77;
+    options.trace = true;
+    options.dump = true;
+    options.computer = ParseSeats("2").value();
+    std::ostringstream record;
+    options.record = &record;
+    // Player 1 trades and builds a little for three turns, then the input ends at its prompt;
+    // its last entry is a CR at the end of the input, kept as part of the entry.
+    const std::string input = "2\nOla\nData\n\n4\n30\n1\n9\n0\n1\n0\n0\n1\n2\n0\n3\n0\r";
+    int status = -1;
+    const std::string out = Play(options, std::nullopt, input, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("\nE 0\r\n"), std::string::npos);
+    EXPECT_NE(out.find("Data, spiller 2"), std::string::npos);
+    EXPECT_GT(SplitEntries(record.str()).size(), SplitEntries(input).size() + 10);
+    Options plain = options;
+    plain.computer = {};
+    plain.record = nullptr;
+    EXPECT_EQ(Play(plain, std::nullopt, record.str()), out);
+}
+
+}  // namespace
+}  // namespace selvarn::replay

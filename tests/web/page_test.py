@@ -16,6 +16,7 @@ import time
 import unittest
 import urllib.request
 
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.keys import Keys
 
 import page
@@ -166,11 +167,13 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.run("return selvarn.seeded"))
         self.assertEqual(browser.focused(), "Text2")
         self.assertPlayed(browser, reference, 0)
-        self.assertEqual(browser.live_lines(), [reference.new_lines(0)])
+        # What a screen reader is given: the lines that hold something, the blank ones left out.
+        spoken = lambda k: [line for line in reference.new_lines(k) if line.strip() != ""]
+        self.assertEqual(browser.live_lines(), [spoken(0)])
         for k, entry in enumerate(entries, start=1):
             browser.enter(entry)
             self.assertPlayed(browser, reference, k, entry)
-            self.assertEqual(browser.live_lines(), [reference.new_lines(k)], f"entry {k}")
+            self.assertEqual(browser.live_lines(), [spoken(k)], f"entry {k}")
             self.assertEqual(browser.run("return document.getElementById('Text2').value"), "")
             self.assertEqual(browser.focused(), "Text2", f"entry {k}")
             enabled = [text for kind, text in reference.calls[k] if kind == "M"]
@@ -357,7 +360,9 @@ class WebPageTest(unittest.TestCase):
             ["mnuFont", "menuitem", "Skriftfarge", "S"],
             ["mnuLine1", "separator", "", None],
             ["mnuStopp", "menuitemcheckbox", "Vent litt når info skrives", "V"],
-        ])
+            ["mnuComputer", "menuitem", "Datamaskin", "D"],
+            ["mnuComputerMenu", "menu", "mnuComputer", "1"],
+        ] + [[f"mnuSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)] for n in range(1, 7)])
         self.assertEqual(browser.run("return document.getElementById('MenuBar').getAttribute"
                                      "('role')"), "menubar")
         self.assertEqual(browser.text("Command1"), "Map")
@@ -466,22 +471,80 @@ class WebPageTest(unittest.TestCase):
         # The page marked, so that only the page started again is waited for.
         browser.run("window.selvarnGone = true")
         browser.click("Restart")
-        for _ in range(400):
+        # Asked from here, a look at a time: a script waiting in the page that ends would be cut
+        # off by its unloading, and that page, its window hidden, never says it has started.
+        started = "return !window.selvarnGone && !!window.selvarn && " \
+                  "window.selvarn.firstPaintMs !== null && " \
+                  "!document.getElementById('Form1').hidden"
+        deadline = time.monotonic() + 150
+        while True:
             try:
-                if browser.run("return !window.selvarnGone && !!window.selvarn &&"
-                               " window.selvarn.firstPaintMs !== null"):
+                if browser.run(started):
                     break
-            except (page.WebDriverException, RuntimeError):  # the old page going away
-                pass
-            time.sleep(0.05)
-        else:
-            raise AssertionError("Selvarn did not start again")
+            except (page.WebDriverException, RuntimeError):
+                pass  # between the two pages
+            self.assertLess(time.monotonic(), deadline, "the page did not start again")
+            time.sleep(0.02)
         self.assertEqual(browser.log(), page.log_after([], PLAY_SEED))
         self.assertEqual(checked(), "true")
         self.assertEqual(browser.computed("Text1", "background-color"), "rgb(255, 255, 255)")
         self.assertEqual(browser.focused(), "Text2")
 
     # --- Input while an entry runs ---
+
+    def test_computer(self):
+        """Datamaskin: the seats open with the number of players; a seat checked at its prompt
+        is played by the computer, its entries echoed as typed ones, while what is typed
+        meanwhile waits for the next person's prompt; the game is the native runner's with
+        --computer; unchecked, the seat waits for the keyboard again; Ny keeps the checks."""
+        browser = self.open(seed=PLAY_SEED)
+        state = lambda: browser.run("""
+            return [1, 2, 3, 4, 5, 6].map((n) => {
+                const item = document.getElementById('mnuSeat' + n);
+                return [item.getAttribute('aria-checked'), item.getAttribute('aria-disabled')];
+            });""")
+        self.assertEqual(state(), [["false", "true"]] * 6)
+        browser.click("mnuComputer")
+        browser.click("mnuSeat1")  # disabled: nothing happens
+        browser.idle()
+        self.assertEqual(state(), [["false", "true"]] * 6)
+        entries = ["2", "Ada", "Bo", ""]
+        for entry in entries:
+            browser.enter(entry)
+        self.assertEqual(state(), [["false", "false"]] * 2 + [["false", "true"]] * 4)
+
+        # The pauses off, seat 1 to the computer by its access keys, and an entry typed at once.
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        browser.chord(Keys.ALT, "d")
+        browser.keys("1")
+        self.assertEqual(state()[0], ["true", "false"])
+        browser.keys("0", Keys.ENTER)
+        browser.idle()
+        final_log = page.run_replay(entries + ["0"], PLAY_SEED, "--computer", "1", "--log")
+        self.assertEqual(browser.log(), json.loads(final_log.strip().split("\n")[-1]))
+        self.assertIn("Prospectors Bo, spiller 2", browser.log())  # the typed 0 was player 2's
+        self.assertEqual(browser.focused(), "Text2")
+
+        # Given back: player 1's next prompt waits for the keyboard.
+        browser.chord(Keys.ALT, "d")
+        browser.keys("1")
+        self.assertEqual(state()[0], ["false", "false"])
+        browser.enter("0")  # player 2's turn ends: player 1's trade menu waits
+        tail = browser.log()[-1500:]
+        self.assertIn("Prospectors Ada, spiller 1", tail)
+        self.assertTrue(tail.endswith("(Skriv 0 for neste)"), tail[-200:])
+        self.assertFalse(browser.run("return selvarn.busy"))
+
+        # Checked again, and through Ny: the check stays, seat 2 stays the person's.
+        browser.click("mnuComputer")
+        browser.click("mnuSeat2")
+        browser.idle()
+        browser.click("mnuFile")
+        browser.click("mnuNew")
+        browser.idle()
+        self.assertEqual(state()[:2], [["false", "false"], ["true", "false"]])
+        self.assertTrue(browser.log().endswith("Hvor mangen spillere? (2-6)"))
 
     def test_type_ahead(self):
         """Keys typed during a pause edit the input line at once, as the browser edits it; Enter
@@ -739,11 +802,12 @@ class WebPageTest(unittest.TestCase):
         browser.click("mnuFile")
         self.assertEqual(expanded("mnuFile"), "false")
         size = lambda id_: (lambda box: [box[2] - box[0], box[3] - box[1]])(browser.box(id_))
-        targets = ["mnuFile", "mnuColor", "Command1", "Text2"]
+        targets = ["mnuFile", "mnuColor", "mnuComputer", "Command1", "Text2"]
         for id_ in targets:
             self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
         for title, items in [("mnuFile", ["mnuNew", "mnuExit"]),
-                             ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"])]:
+                             ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"]),
+                             ("mnuComputer", [f"mnuSeat{n}" for n in range(1, 7)])]:
             browser.click(title)
             for id_ in items:
                 self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
@@ -977,7 +1041,8 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.live_lines(), [expected])
         browser.click("Text2")
         browser.enter(entries[16])
-        self.assertEqual(browser.live_lines(), [reference.new_lines(17)])
+        self.assertEqual(browser.live_lines(),
+                         [[line for line in reference.new_lines(17) if line.strip() != ""]])
 
     def test_leaving_asks(self):
         """Leaving or reloading asks first while a game is under way: from the first entry until

@@ -8,6 +8,7 @@
   web-phone-name.png        360 x 740 with touch, the turn of a player whose name holds a
                             right-to-left override (U+202E) never ended
   web-landscape.png         740 x 300 with touch, a phone on its side
+  web-phone-computer.png    360 x 740 with touch, a game against the computer at its end
 
 /usr/bin/python3 tests/web/screenshot.py build/web/index.html docs
 """
@@ -56,6 +57,19 @@ def main(page_path, folder):
     game(folder, "web-phone-panel.png", 360, 740, 16, panel)
     game(folder, "web-landscape.png", 740, 300, 9)
     game(folder, "web-phone-name.png", 360, 740, ["2", "Ada \u202eLovelace 1815", "Bo", ""])
+
+    def against_the_computer(browser):
+        # Two players, seat 2 the computer's; the person ends each turn until one has won.
+        for entry in ["2", "Ada", "Datamaskin"]:
+            browser.enter(entry)
+        browser.click("mnuComputer")
+        browser.click("mnuSeat2")
+        browser.idle()
+        for _ in range(200):
+            if "Han er dermed vinner!" in browser.log():
+                break
+            browser.enter("0")
+    game(folder, "web-phone-computer.png", 360, 740, 0, against_the_computer)
 
 
 if __name__ == "__main__":

@@ -187,16 +187,20 @@ TEST_F(WindowTest, TabOrderIsLogButtonInputLine) {
 
 TEST_F(WindowTest, MenusAreInPlace) {
     const QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Fil"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&Rediger"));
+    EXPECT_EQ(bar[2]->text(), QStringLiteral("&Datamaskin"));
     struct Item {
         QMenu* menu;
         std::vector<const char*> captions;  // "" is a separator
     };
     for (const Item& item :
          {Item{form.mnuFile, {"&Ny", "", "&Avslutt"}},
-          Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}}}) {
+          Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}},
+          Item{form.mnuComputer,
+               {"Spiller &1", "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5",
+                "Spiller &6"}}}) {
         const QList<QAction*> actions = item.menu->actions();
         ASSERT_EQ(actions.size(), static_cast<qsizetype>(item.captions.size()));
         for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -208,6 +212,12 @@ TEST_F(WindowTest, MenusAreInPlace) {
     }
     EXPECT_TRUE(form.mnuStopp->isCheckable());
     EXPECT_TRUE(form.mnuStopp->isChecked());
+    // No seat is the computer's, and none can be before the game has its number of players.
+    for (QAction* seat : form.mnuComputer->actions()) {
+        EXPECT_TRUE(seat->isCheckable());
+        EXPECT_FALSE(seat->isChecked());
+        EXPECT_FALSE(seat->isEnabled());
+    }
 }
 
 // --- Layout
@@ -380,7 +390,7 @@ TEST_F(WindowTest, APauseWaitsOnTheEventLoopForItsMilliseconds) {
     EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
-TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
+TEST_F(WindowTest, KeysTypedDuringAPauseEditTheLineAtOnceAndTheirEntryWaits) {
     playToTheBuildMenu();
     // Keys arrive while the pause lasts: 0 and Enter, which end the turn at the build menu.
     bool posted = false;
@@ -401,8 +411,10 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     QTest::keyClick(form.Text2, Qt::Key_Return);
     ASSERT_TRUE(WaitUntilIdle(form));
     ASSERT_TRUE(posted);
-    EXPECT_EQ(entryDuringPause, QStringLiteral("1"));  // the entry stays in view while it plays
-    // Then they were handled, in order, as the next entry, behind the restaurant's menu.
+    // Enter gave the line to the session at once, free for the next entry while this one plays.
+    EXPECT_EQ(entryDuringPause, QString());
+    // The keys edited it during the pause, and its Enter was handled afterwards, in order, as the
+    // next entry, behind the restaurant's menu.
     EXPECT_TRUE(form.logText().contains(QStringLiteral("En resturang ble laget")));
     const qsizetype echo = form.logText().lastIndexOf(QStringLiteral("(0 for neste)  0"));
     EXPECT_GT(echo, form.logText().indexOf(QStringLiteral("En resturang ble laget")));
@@ -412,7 +424,7 @@ TEST_F(WindowTest, KeysTypedDuringAPauseWaitForTheEntryToFinish) {
     EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
-TEST_F(WindowTest, ADropDuringAPauseWaitsForTheEntryToFinish) {
+TEST_F(WindowTest, ADropDuringAPauseGoesIntoTheLineAtOnce) {
     playToTheBuildMenu();
     QString lineDuringPause;
     bool dropped = false;
@@ -433,8 +445,8 @@ TEST_F(WindowTest, ADropDuringAPauseWaitsForTheEntryToFinish) {
     });
     type(QStringLiteral("1"));
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(lineDuringPause, QStringLiteral("1"));     // the entry in hand stays as it is
-    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));  // the dropped text, once it is done
+    EXPECT_EQ(lineDuringPause, QStringLiteral("0"));     // the line was free: the drop went in
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("0"));  // and stays, no Enter came after it
     EXPECT_EQ(form.game().Phase, Phase::Build);
 }
 
@@ -452,6 +464,7 @@ TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) 
             EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
             EXPECT_FALSE(form.Text1->isHidden());
             EXPECT_TRUE(form.game().PauseMs != 0);
+            EXPECT_TRUE(form.mnuStopp->isChecked());  // the switch has not turned yet
         }
         return 20;
     });
@@ -466,6 +479,33 @@ TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) 
     EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Map"));
     EXPECT_TRUE(form.Text1->isVisible());
     EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
+}
+
+// Map during a pause, then an entry: the panel comes up after the running entry, and the entry,
+// which Enter would not have handed over while the panel shows, goes back into the input line.
+TEST_F(WindowTest, AnEntryThatWaitedForThePanelGoesBackIntoTheInputLine) {
+    playToTheBuildMenu();
+    bool chosen = false;
+    form.setPauseLength([&](int) {
+        if (!chosen) {
+            chosen = true;
+            form.Command1->click();
+            QTest::keyClicks(form.Text2, QStringLiteral("5"));
+            QTest::keyClick(form.Text2, Qt::Key_Return);
+            EXPECT_TRUE(form.Text2->text().isEmpty());
+            EXPECT_FALSE(form.Text1->isHidden());
+        }
+        return 20;
+    });
+    QTest::keyClicks(form.Text2, QStringLiteral("1"));
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle(form));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(form.Text1->isHidden());
+    EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Text"));
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("5"));
+    EXPECT_EQ(form.game().Phase, Phase::Build);  // the restaurant's menu, no entry after it
+    EXPECT_EQ(form.logText(), RulesLog(form));
 }
 
 // Notes the size of the widget at each of its paints.
@@ -487,7 +527,7 @@ class PaintSizes final : public QObject {
 // paints the log at the new size before it ends. (Run on a real X display too: window.xvfb.)
 TEST_F(WindowTest, ResizedDuringALongPauseThePaintAtTheNewSizeComesBeforeItsEnd) {
     playToTheBuildMenu();
-    form.game().Players[1].Credits = -1000;  // five more jedi, and the debts are too high
+    Rules(form).Players[1].Credits = -1000;  // five more jedi, and the debts are too high
     bool paused = false;
     form.setPauseLength([&](int ms) {
         paused = ms == 2000;
@@ -571,8 +611,8 @@ class PanelTest : public WindowTest, public ::testing::WithParamInterface<PanelC
 
 TEST_P(PanelTest, ShowsTheCurrentPlayer) {
     playOpening();
-    form.game().DecimalSeparator = GetParam().separator;
-    Player& p = form.game().Players[1];
+    Rules(form).DecimalSeparator = GetParam().separator;
+    Player& p = Rules(form).Players[1];
     p.Name = "Ada";
     p.Rank = 3;
     p.Workers = 10.5;
@@ -770,7 +810,7 @@ TEST_F(WindowTest, TwoClicksBringBackTheLogExactly) {
 TEST_F(WindowTest, PanelIsBuiltAnewAtEachOpening) {
     playOpening();
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    form.game().Players[1].Credits = 1.75;  // not shown until the panel is opened again
+    Rules(form).Players[1].Credits = 1.75;  // not shown until the panel is opened again
     EXPECT_TRUE(form.statusText().contains(QStringLiteral(" Kredritter:        200\r")));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTest::mouseClick(form.Command1, Qt::LeftButton);
@@ -840,6 +880,77 @@ TEST_F(WindowTest, PauseSwitchTurnsThePausesOffAndOn) {
     form.mnuStopp->trigger();
     EXPECT_TRUE(form.mnuStopp->isChecked());
     EXPECT_EQ(form.game().PauseMs, 500);
+}
+
+TEST_F(WindowTest, DatamaskinHandsASeatToTheComputerAndBackAtItsNextPrompt) {
+    type(QStringLiteral("2"));
+    for (int seat = 1; seat <= 6; ++seat) {
+        EXPECT_EQ(form.mnuSeat[static_cast<std::size_t>(seat - 1)]->isEnabled(), seat <= 2);
+    }
+    for (const char* entry : {"Ada", "Bo", ""}) {
+        type(QString::fromUtf8(entry));
+    }
+    pauses.clear();
+    form.mnuSeat[0]->trigger();  // mid-turn, at player 1's trade menu
+    EXPECT_TRUE(form.mnuSeat[0]->isChecked());
+    EXPECT_TRUE(form.session().computer(1));
+    ASSERT_TRUE(WaitUntilIdle(form));
+    // The computer waited the switchable pause before its first entry and played the turn.
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.front(), 500);
+    EXPECT_TRUE(
+        logLines().contains(QStringLiteral("1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  "
+                                           "4.Selg vann (Skriv 0 for neste) 4")));
+    EXPECT_EQ(form.game().CurrentPlayer, 2);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
+    expectDocumentShowsLog();
+
+    // Given back during player 2's turn: player 1's next prompt waits for the keyboard.
+    form.mnuSeat[0]->trigger();
+    EXPECT_FALSE(form.mnuSeat[0]->isChecked());
+    type(QStringLiteral("0"));
+    type(QStringLiteral("0"));
+    EXPECT_EQ(form.game().CurrentPlayer, 1);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
+    EXPECT_FALSE(form.busy());
+}
+
+TEST_F(WindowTest, DatamaskinLeavesTheNamesToAPersonAndTypeAheadWaitsForOne) {
+    type(QStringLiteral("2"));
+    form.mnuSeat[0]->trigger();
+    form.mnuSeat[1]->trigger();
+    EXPECT_FALSE(form.busy());  // the names wait for a person
+    type(QStringLiteral("Ada"));
+    type(QStringLiteral("Bo"));
+    EXPECT_EQ(form.game().Phase, Phase::YearStart);  // and so does the Enter after them
+    EXPECT_FALSE(form.busy());
+    form.mnuSeat[1]->trigger();  // seat 2 back to the keyboard
+    // The Enter after the instructions, then at once a trade for player 2: it waits while the
+    // computer plays seat 1's turn.
+    QTest::keyClick(form.Text2, Qt::Key_Return);
+    ASSERT_TRUE(form.busy());
+    for (const char* entry : {"3", "0"}) {
+        QTest::keyClicks(form.Text2, QString::fromUtf8(entry));
+        QTest::keyClick(form.Text2, Qt::Key_Return);
+    }
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_EQ(form.game().CurrentPlayer, 2);
+    EXPECT_EQ(form.game().Phase, Phase::Trade);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Hvor mangen liter vann vil du kjøpe? 0 ")));
+}
+
+TEST_F(WindowTest, DatamaskinChecksLastThroughNew) {
+    for (const char* entry : {"3", "Ada", "Bo", "Cy"}) {
+        type(QString::fromUtf8(entry));
+    }
+    form.mnuSeat[2]->trigger();
+    form.mnuNew->trigger();
+    ASSERT_TRUE(WaitUntilIdle(form));
+    EXPECT_TRUE(form.mnuSeat[2]->isChecked());
+    EXPECT_TRUE(form.session().computer(3));
+    type(QStringLiteral("2"));  // seat 3 is beyond the new game's players
+    EXPECT_FALSE(form.mnuSeat[2]->isEnabled());
+    EXPECT_TRUE(form.mnuSeat[2]->isChecked());
 }
 
 TEST_F(WindowTest, ExitClosesTheWindow) {

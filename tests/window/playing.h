@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "form1.h"
+#include "session_backdoor.h"
 
 namespace selvarn {
 
@@ -61,8 +62,8 @@ inline void PlayOpening(Form1& form) {
 // beep and two seconds, then the battle's result.
 inline void PlayToAnAttackTarget(Form1& form) {
     ASSERT_EQ(form.game().Phase, Phase::Build);
-    form.game().Players[1].Rank = 2;  // attacks are open from the second rank on
-    form.game().Players[1].Jedi = 5;
+    Rules(form).Players[1].Rank = 2;  // attacks are open from the second rank on
+    Rules(form).Players[1].Jedi = 5;
     for (const char* entry : {"8", "J"}) {
         Type(form, QString::fromUtf8(entry));
     }

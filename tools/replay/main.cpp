@@ -3,6 +3,7 @@
 // reports and differential testing.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,8 +20,11 @@ constexpr std::string_view kUsageOptions[] = {
     "[--dump]",
     "[--log]",
     "[--status]",
+    "[--steps]",
     "[--random FILE | --seed N]",
     "[--decimal-separator C]",
+    "[--computer SEATS]",
+    "[--record FILE]",
 };
 
 int UsageError(std::string_view why) {
@@ -33,8 +37,8 @@ int UsageError(std::string_view why) {
 }
 
 // Reads the options; nothing when they are good, else why not.
-std::optional<std::string> ParseArguments(int argc, char** argv,
-                                          selvarn::replay::Options& options) {
+std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay::Options& options,
+                                          std::optional<std::string>& recordFile) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--trace") {
@@ -49,11 +53,16 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
             options.log = true;
             continue;
         }
+        if (arg == "--steps") {
+            options.steps = true;
+            continue;
+        }
         if (arg == "--status") {
             options.status = true;
             continue;
         }
-        if (arg != "--random" && arg != "--seed" && arg != "--decimal-separator") {
+        if (arg != "--random" && arg != "--seed" && arg != "--decimal-separator" &&
+            arg != "--computer" && arg != "--record") {
             return "unknown argument " + std::string(arg);
         }
         if (i + 1 >= argc) {
@@ -65,6 +74,21 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
                 return std::string("--decimal-separator needs a character");
             }
             options.decimalSeparator = std::string(value);
+            continue;
+        }
+        if (arg == "--computer") {
+            const auto seats = selvarn::replay::ParseSeats(value);
+            if (!seats) {
+                return std::string(
+                    "--computer needs seat numbers from 1 to 6, separated by commas");
+            }
+            for (std::size_t seat = 0; seat < seats->size(); ++seat) {
+                options.computer[seat] = options.computer[seat] || (*seats)[seat];
+            }
+            continue;
+        }
+        if (arg == "--record") {
+            recordFile = std::string(value);
             continue;
         }
         if (options.randomFile || options.seed) {
@@ -86,7 +110,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
 
 int main(int argc, char** argv) {
     selvarn::replay::Options options;
-    if (const std::optional<std::string> error = ParseArguments(argc, argv, options)) {
+    std::optional<std::string> recordFile;
+    if (const std::optional<std::string> error = ParseArguments(argc, argv, options, recordFile)) {
         return UsageError(*error);
     }
 
@@ -99,12 +124,27 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::ofstream record;
+    if (recordFile) {
+        record.open(*recordFile, std::ios::binary | std::ios::trunc);
+        if (!record) {
+            return UsageError("cannot write record file " + *recordFile);
+        }
+        options.record = &record;
+    }
+
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);  // the output goes out in large blocks, not at every entry read
     const int status = selvarn::replay::Run(options, values, std::cin, std::cout);
     std::cout.flush();
+    record.close();
+    if (recordFile && !record) {
+        return UsageError("cannot write record file " + *recordFile);
+    }
     if (status == selvarn::replay::kExhausted) {
         std::cerr << "selvarn-replay: random values exhausted\n";
+    } else if (status == selvarn::replay::kBadEvent) {
+        std::cerr << "selvarn-replay: a line of the input is no event\n";
     }
     return status;
 }

@@ -12,6 +12,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "computer.h"
 #include "console.h"
 #include "game.h"
 #include "numbers.h"
@@ -249,6 +250,92 @@ bool NextEntry(std::string_view input, std::size_t& start, std::string_view& ent
     return true;
 }
 
+// One line of --steps input as the session's input: "enter TEXT" (TEXT is the rest of the line,
+// blanks included), "new", "map", "pauses", "colour background", "colour text",
+// "colour-entry TEXT", "computer N" (Datamaskin, seat N: checked or unchecked), "quit" or
+// "tick". Nothing, with the reason, for any other line.
+std::optional<Steps> Event(Session& session, std::string_view line, std::string& error) {
+    const auto argument = [line](std::string_view word) -> std::optional<std::string_view> {
+        if (line.substr(0, word.size() + 1) == std::string(word) + ' ') {
+            return line.substr(word.size() + 1);
+        }
+        return std::nullopt;
+    };
+    if (const auto text = argument("enter")) {
+        return session.enter(*text);
+    }
+    if (const auto text = argument("colour-entry")) {
+        return session.colourEntered(*text);
+    }
+    if (line == "enter") {
+        return session.enter("");
+    }
+    if (line == "colour-entry") {
+        return session.colourEntered("");
+    }
+    if (line == "new") {
+        return session.newGame();
+    }
+    if (line == "map") {
+        return session.mapButton();
+    }
+    if (line == "pauses") {
+        return session.switchPauses();
+    }
+    if (line == "colour background") {
+        return session.chooseColour(ColourTarget::Background);
+    }
+    if (line == "colour text") {
+        return session.chooseColour(ColourTarget::Text);
+    }
+    if (const auto seat = argument("computer");
+        seat && seat->size() == 1 && (*seat)[0] >= '1' && (*seat)[0] <= '6') {
+        const int n = (*seat)[0] - '0';
+        return session.setComputer(n, !session.computer(n));
+    }
+    if (line == "quit") {
+        return session.quit();
+    }
+    if (line == "tick") {
+        return session.tick();
+    }
+    error = "unknown event: " + std::string(line);
+    return std::nullopt;
+}
+
+// --steps: the session's steps, one line each, for the load event and then for each event line.
+template <typename NextEntryOf>
+int PlaySteps(Session& session, const std::optional<std::size_t>& exhaustedAt,
+              NextEntryOf nextEvent, std::ostream& out) {
+    // An event in which the random values ran out writes nothing: its steps went on from values
+    // that were not there.
+    const auto write = [&](const Steps& steps) {
+        if (exhaustedAt) {
+            return false;
+        }
+        for (const Step& step : steps) {
+            out << StepLine(step) << '\n';
+        }
+        return true;
+    };
+    if (!write(session.start())) {
+        return kExhausted;
+    }
+    std::string_view line;
+    std::string error;
+    while (nextEvent(line)) {
+        const std::optional<Steps> steps = Event(session, line, error);
+        if (!steps) {
+            out << "error " << error << '\n';
+            return kBadEvent;
+        }
+        if (!write(*steps)) {
+            return kExhausted;
+        }
+    }
+    return 0;
+}
+
 // Plays every entry nextEntry(entry) hands out, until it returns false or the random values
 // run out.
 template <typename NextEntryOf>
@@ -276,6 +363,9 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
         });
     }
     session.setDecimalSeparator(options.decimalSeparator);
+    if (options.steps) {
+        return PlaySteps(session, exhaustedAt, nextEntry, out);
+    }
     Writer writer(options, out);
     // Writes what an entry did; false when the random values ran out in it.
     const auto play = [&](const std::vector<ConsoleCall>& calls) {
@@ -287,12 +377,23 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
         writer.records(session);
         return true;
     };
-    if (!play(session.start())) {
+    if (!play(session.recordStart())) {
         return kExhausted;
     }
     std::string_view entry;
-    while (nextEntry(entry)) {
-        if (!play(session.enter(entry))) {
+    std::string computerEntry;
+    for (;;) {
+        const std::optional<int> seat = SeatToMove(session.game());
+        if (seat && options.computer[static_cast<std::size_t>(*seat)]) {
+            computerEntry = ComputerEntry(session.game());
+            entry = computerEntry;
+        } else if (!nextEntry(entry)) {
+            break;  // the end of the input, at a prompt that waits for a person
+        }
+        if (options.record != nullptr) {
+            *options.record << RecordLine(entry);
+        }
+        if (!play(session.recordEntry(entry))) {
             return kExhausted;
         }
     }
@@ -306,6 +407,31 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
 }
 
 }  // namespace
+
+std::optional<std::array<bool, 7>> ParseSeats(std::string_view text) {
+    std::array<bool, 7> seats = {};
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view number = text.substr(0, comma);
+        if (number.size() != 1 || number[0] < '1' || number[0] > '6') {
+            return std::nullopt;
+        }
+        seats[static_cast<std::size_t>(number[0] - '0')] = true;
+        if (comma == std::string_view::npos) {
+            return seats;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string RecordLine(std::string_view entry) {
+    std::string line(entry);
+    if (!line.empty() && line.back() == '\r') {
+        line += '\r';
+    }
+    line += '\n';
+    return line;
+}
 
 std::vector<std::string_view> SplitEntries(std::string_view input) {
     std::vector<std::string_view> entries;

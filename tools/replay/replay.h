@@ -1,6 +1,7 @@
 // The headless runner behind selvarn-replay, as a library so tests can drive it in-process.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -11,6 +12,8 @@
 namespace selvarn::replay {
 
 inline constexpr int kExhausted = 3;
+// --steps: a line of the input is no event.
+inline constexpr int kBadEvent = 4;
 
 struct Options {
     bool trace = false;
@@ -19,10 +22,27 @@ struct Options {
     // status panel's lines as a JSON array, each on a line of its own.
     bool log = false;
     bool status = false;
+    // The session's steps, one line each, for events read one a line (see selvarn-replay(6))
+    // instead of entries.
+    bool steps = false;
     std::optional<std::string> randomFile;
     std::optional<std::uint64_t> seed;
     std::string decimalSeparator = ".";
+    // The seats (by number, 1 to 6) the computer plays; the entries read answer every other
+    // prompt, and at their end the run goes on while the computer has the move.
+    std::array<bool, 7> computer = {};
+    // Receives every entry the game took, typed or the computer's, one a line, so that a run
+    // reading it plays the same game.
+    std::ostream* record = nullptr;
 };
+
+// The seats of a --computer value: seat numbers 1 to 6 separated by commas. Nothing for any
+// other text.
+std::optional<std::array<bool, 7>> ParseSeats(std::string_view text);
+
+// An entry as a line of a record, which SplitEntries and ReadEntry give back as it was: an entry
+// that ends in a CR gets one more, as the CR before the LF is dropped when it is read.
+std::string RecordLine(std::string_view entry);
 
 // One value per line, each a decimal number in [0, 1), converted to single precision. Empty
 // lines are skipped. Nothing (with the reason in error) when the file cannot be read or a line

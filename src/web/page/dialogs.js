@@ -37,20 +37,23 @@ ErrorDialog.addEventListener('keydown', (event) => {
     }
 });
 
-async function askColourIndex() {
+// The colour prompt: the text entered, or the empty text when it is cancelled.
+export async function askColourIndex() {
     ColourEntry.value = '1';
     const pressed = await modal(ColourDialog, ColourEntry);
     return pressed === 'ok' ? ColourEntry.value : '';
 }
 
-// The log takes the colour, the input line takes the log's and the panel the input line's; the
-// panel's background never shows, as it is transparent.
-export async function chooseColour(property) {
-    const index = rules.module.colourIndex(await askColourIndex());
-    if (index < 0) {
-        await modal(ErrorDialog, byId('ErrorOk'));
-        return;
-    }
+// The error box for a colour index that is not 0..15.
+export function showColourError() {
+    return modal(ErrorDialog, byId('ErrorOk'));
+}
+
+// The log takes the colour (target 'B' its background, 'T' its text), the input line takes the
+// log's and the panel the input line's; the panel's background never shows, as it is
+// transparent.
+export function setColour(target, index) {
+    const property = target === 'T' ? 'color' : 'backgroundColor';
     Text1.style[property] = rules.module.colourHex(index);
     Text2.style[property] = Text1.style[property];
     if (property === 'color') {

@@ -5,7 +5,8 @@
 //   idle()         a promise, resolved when no entry or command is handled or played back or
 //                  waits, the log's view has gone to its end and the live region holds the
 //                  lines shown
-//   busy           true while an entry or a command is handled or played back
+//   busy           true while an entry or a command is handled or played back, or waits
+//   loaded         true once the greeting is painted
 //   entries        the number of entries handed to the rules from the input line so far
 //   beeps          the number of beeps sounded so far
 //   seeded         true when the seed parameter was used
@@ -28,7 +29,7 @@ export const rules = {module: null, game: null};
 
 export const hook = {
     ready: null,
-    busy: false,
+    loaded: false,
     entries: 0,
     beeps: 0,
     seeded: false,

@@ -1,46 +1,16 @@
 // The input line and the colour prompt's entry: one-line boxes. The browser edits them as
-// usual, also while an entry plays back; Enter in the input line takes its text as the next
-// entry and clears the line at once, and the entry waits its turn.
-import {Text2, firstLine, hook, rules} from './dom.js';
+// usual, also while an entry plays back; Enter in the input line hands its text to the session,
+// which clears the line and runs the entry in its turn.
+import {Text2, firstLine, rules} from './dom.js';
 import {ColourEntry} from './dialogs.js';
-import {overlayOpen} from './menus.js';
-import {panelShowing} from './panel.js';
-import {live} from './live.js';
-import {perform, playBack} from './playback.js';
-
-// Hands an entry to the rules. An entry that waited while the panel came up goes back to the
-// front of the input line instead: Enter does nothing while the panel shows.
-async function handleEntry(text, enteredAt) {
-    if (panelShowing()) {
-        Text2.setRangeText(text, 0, 0, 'end');
-        return;
-    }
-    hook.entries += 1;
-    hook.underWay = true;
-    live.begin();
-    await playBack(rules.game.enter(text));
-    if (enteredAt !== undefined) {
-        requestAnimationFrame(() => {
-            hook.lastTurnMs = performance.now() - enteredAt;
-        });
-    }
-    if (document.activeElement !== Text2 && !overlayOpen()) {
-        Text2.focus();
-    }
-}
+import {forward, forwardEntry} from './playback.js';
 
 Text2.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || event.isComposing || event.keyCode === 229) {
         return;
     }
     event.preventDefault();
-    if (!hook.busy && panelShowing()) {
-        return;  // Enter does nothing while the panel shows
-    }
-    const text = Text2.value;
-    Text2.value = '';
-    const enteredAt = hook.busy ? undefined : event.timeStamp;
-    perform(() => handleEntry(text, enteredAt));
+    forwardEntry(Text2.value, event.timeStamp);
 });
 
 // Text put into a one-line box: only what comes before its first line break. Before the rules
@@ -53,7 +23,10 @@ function takeText(box, text) {
     if (rules.module) {
         put();
     } else {
-        perform(put);
+        forward(() => {
+            put();
+            return [];
+        });
     }
 }
 

@@ -1,9 +1,9 @@
-// The menu bar: Fil and Rediger, by mouse, touch and keyboard.
+// The menu bar: Fil, Rediger and Datamaskin, by mouse, touch and keyboard.
 import {Text2, byId} from './dom.js';
 import {dialogOpen} from './dialogs.js';
 
 export const menuBar = byId('MenuBar');
-export const titles = [byId('mnuFile'), byId('mnuColor')];
+export const titles = [byId('mnuFile'), byId('mnuColor'), byId('mnuComputer')];
 let openMenu = null;
 // The menu the mouse opened by moving onto its title while another was open: a click on that
 // title then keeps it open, as it opens a closed one.

@@ -1,43 +1,25 @@
-// The Map button and the status panel: the current player's holdings in the log's place.
-import {Command1, Label1, Text1, rules} from './dom.js';
-import {live} from './live.js';
+// The Map button and the status panel: the current player's holdings in the log's place, as the
+// session's view steps say.
+import {Command1, Label1, Text1} from './dom.js';
 import {fillIsolated} from './names.js';
 
-export function panelShowing() {
-    return !Label1.hidden;
-}
-
-function setCaption(word) {
+// The caption, with '&' before its access key ("&Map", "&Text").
+function setCaption(caption) {
+    const at = caption.indexOf('&');
+    const word = caption.slice(0, at) + caption.slice(at + 1);
     const key = document.createElement('span');
     key.className = 'key';
-    key.textContent = word[0];
-    Command1.replaceChildren(key, word.slice(1));
-    Command1.setAttribute('aria-keyshortcuts', 'Alt+' + word[0]);
+    key.textContent = word[at];
+    Command1.replaceChildren(word.slice(0, at), key, word.slice(at + 1));
+    Command1.setAttribute('aria-keyshortcuts', 'Alt+' + word[at]);
 }
 
-export function showLog() {
-    setCaption('Map');
-    Label1.hidden = true;
-    Text1.classList.remove('covered');
-}
-
-// Map shows the panel and hands its lines, the empty one left out, to the live region once;
-// Text brings the log back.
-export function Command1_Click() {
-    if (panelShowing()) {
-        showLog();
-        return;
+// The panel with its text (each line begun by a line break), or the log.
+export function showView(panel, caption, text) {
+    setCaption(caption);
+    if (panel) {
+        fillIsolated(Label1, text);
     }
-    const lines = rules.game.statusLines();
-    setCaption('Text');
-    fillIsolated(Label1, lines.map((line) => '\n' + line).join(''));
-    Label1.hidden = false;
-    Text1.classList.add('covered');
-    live.begin();
-    for (const line of lines) {
-        if (line.trim() !== '') {
-            live.line(line);
-        }
-    }
-    live.show();
+    Label1.hidden = !panel;
+    Text1.classList.toggle('covered', panel);
 }

@@ -1,0 +1,209 @@
+// How well and how fast the computer plays: its win rates over seeded two-player games against
+// the tests' random player and the benchmarks' scripted player (the computer's seat alternating
+// between 1 and 2), the years an all-computer game of 2, 4 and 6 seats takes to a victory, and
+// the time it takes to decide an entry.
+//
+// A win is the victory line naming the computer's seat; a game with no victory within 500 years
+// is a loss (and, in the all-computer games, counts as never won).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "computer.h"
+#include "console.h"
+#include "game.h"
+#include "player.h"
+#include "random_player.h"
+#include "split_mix_random.h"
+
+namespace {
+
+using selvarn::Game;
+using selvarn::Phase;
+
+constexpr std::int64_t kFirstYear = 2137;
+constexpr std::int64_t kYearCap = 500;
+
+// Keeps no log; notes the name in a victory line.
+class VictoryConsole final : public selvarn::Console {
+  public:
+    void printLine(std::string_view text) override {
+        constexpr std::string_view kStart = "Gratulerer, ";
+        constexpr std::string_view kEnd = " har fått over 10 000 kreditter";
+        if (text.starts_with(kStart) && text.ends_with(kEnd) &&
+            text.size() >= kStart.size() + kEnd.size()) {
+            winner =
+                std::string(text.substr(kStart.size(), text.size() - kStart.size() - kEnd.size()));
+        }
+    }
+    void echo(std::string_view) override {}
+    void clearLog() override {}
+    void beep() override {}
+    void pause(int) override {}
+    void setMapButtonEnabled(bool) override {}
+
+    std::string winner;
+};
+
+// The seats' names: each names its seat, so the victory line tells which seat won.
+std::string SeatName(int seat) {
+    return "Spiller " + std::to_string(seat);
+}
+
+struct Outcome {
+    int winner = 0;  // the seat the victory line names; 0 for none within the cap
+    std::int64_t years = 0;
+};
+
+// The entry for seats the computer does not play.
+using Opponent = std::function<std::string(const Game&)>;
+
+// Plays one seeded game of `seats` seats to its victory, or to the year cap. computer[s] tells
+// whether seat s is the computer's; every entry the computer decides is timed into `times`.
+Outcome PlayGame(std::uint64_t seed, int seats, const std::vector<bool>& computer,
+                 const Opponent& opponent, std::vector<double>* times) {
+    VictoryConsole console;
+    selvarn::SplitMixRandom random(seed);
+    Game game(console, random);
+    game.PauseMs = 0;  // the pause switch off
+    game.Game_Start();
+    game.OK(std::to_string(seats), true);
+    for (int seat = 1; seat <= seats; ++seat) {
+        game.OK(SeatName(seat), true);
+    }
+    game.OK("", true);  // the Enter after the instructions
+    while (game.Phase != Phase::NewGame && game.Year < kFirstYear + kYearCap) {
+        const std::optional<int> seat = selvarn::SeatToMove(game);
+        std::string entry;
+        if (seat && computer[static_cast<std::size_t>(*seat)]) {
+            const auto start = std::chrono::steady_clock::now();
+            entry = selvarn::ComputerEntry(game);
+            const auto end = std::chrono::steady_clock::now();
+            if (times != nullptr) {
+                times->push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            }
+        } else {
+            entry = opponent(game);
+        }
+        game.OK(entry, true);
+    }
+    Outcome outcome;
+    for (int seat = 1; seat <= seats; ++seat) {
+        if (!console.winner.empty() && console.winner == SeatName(seat)) {
+            outcome.winner = seat;
+        }
+    }
+    outcome.years = game.Year - kFirstYear + 1;
+    return outcome;
+}
+
+int Games() {
+    const char* text = std::getenv("SELVARN_BENCH_COMPUTER_GAMES");
+    return text != nullptr ? std::max(2, std::atoi(text)) : 1000;
+}
+
+double Percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+// Two-player games against an opponent made afresh for each game; the computer's seat
+// alternates between 1 and 2.
+template <typename MakeOpponent>
+void WinRate(benchmark::State& state, MakeOpponent makeOpponent, std::uint64_t firstSeed) {
+    const int games = Games();
+    int wins = 0;
+    int opponentWins = 0;
+    std::vector<double> years;
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < games; ++i) {
+            const int seat = 1 + i % 2;
+            std::vector<bool> computer(3, false);
+            computer[static_cast<std::size_t>(seat)] = true;
+            const std::uint64_t seed = firstSeed + static_cast<std::uint64_t>(i);
+            const Outcome outcome = PlayGame(seed, 2, computer, makeOpponent(seed), &times);
+            if (outcome.winner == seat) {
+                ++wins;
+                years.push_back(static_cast<double>(outcome.years));
+            } else if (outcome.winner != 0) {
+                ++opponentWins;
+            }
+        }
+    }
+    state.counters["games"] = games;
+    state.counters["win_rate"] = static_cast<double>(wins) / games;
+    state.counters["opponent_wins"] = opponentWins;
+    state.counters["years_to_win_median"] = Percentile(years, 0.5);
+    state.counters["entry_p99_ms"] = Percentile(times, 0.99);
+}
+
+void BM_ComputerVsRandom(benchmark::State& state) {
+    WinRate(
+        state,
+        [](std::uint64_t seed) {
+            auto player = std::make_shared<selvarn::testing::RandomPlayer>(seed * 7919 + 1);
+            return Opponent([player](const Game& game) { return player->Entry(game); });
+        },
+        100000);
+}
+
+void BM_ComputerVsScripted(benchmark::State& state) {
+    WinRate(
+        state,
+        [](std::uint64_t) {
+            auto player =
+                std::make_shared<selvarn::bench::ScriptedPlayer>(selvarn::bench::Style::Mixed);
+            return Opponent([player](const Game& game) { return player->Next(game); });
+        },
+        200000);
+}
+
+// Every seat the computer's: the years to the victory, and the time of every entry.
+void BM_ComputerAlone(benchmark::State& state) {
+    const int seats = static_cast<int>(state.range(0));
+    const int games = std::max(2, Games() / 5);
+    std::vector<double> years;
+    std::vector<double> times;
+    int unwon = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < games; ++i) {
+            const std::vector<bool> computer(static_cast<std::size_t>(seats) + 1, true);
+            const Outcome outcome = PlayGame(
+                300000 + static_cast<std::uint64_t>(i), seats, computer,
+                [](const Game&) { return std::string(); }, &times);
+            if (outcome.winner == 0) {
+                ++unwon;
+                years.push_back(1e9);  // never won
+            } else {
+                years.push_back(static_cast<double>(outcome.years));
+            }
+        }
+    }
+    state.counters["games"] = games;
+    state.counters["unwon"] = unwon;
+    state.counters["years_to_win_median"] = Percentile(years, 0.5);
+    state.counters["years_to_win_p90"] = Percentile(years, 0.9);
+    state.counters["entry_p99_ms"] = Percentile(times, 0.99);
+    state.counters["entries"] = static_cast<double>(times.size());
+}
+
+BENCHMARK(BM_ComputerVsRandom)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerVsScripted)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerAlone)->Arg(2)->Arg(4)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

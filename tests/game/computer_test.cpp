@@ -1,0 +1,418 @@
+// The computer's player: which prompts it answers, that the rules take every entry it types,
+// what it chooses in the situations that decide a game, and whole games it plays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "computer.h"
+#include "invariants.h"
+#include "random_player.h"
+#include "split_mix_random.h"
+#include "support.h"
+
+namespace selvarn::testing {
+namespace {
+
+// Lines with which the rules refuse an entry; an entry of the computer's never draws one.
+constexpr std::string_view kRefusals[] = {
+    "Du har ikke så mangen drivhus",
+    "Du har ikke så mye vann",
+    "Ops, dette nummere finnes ikke! Skriv på ny!",
+    "IDIOT! Tror du at du kan angrpe deg selv? Hahah, den var god, velg ikke deg selv neste gang!",
+    "Hallo! Ikke skriv inn numrer som ikke fins!",
+    "Hæ? Skal du angripe deg selv? Ikke smart!",
+    "Beklager, du har ikke nok penger til dette",
+    "Det går ikke ann å kjøpe mer en 4 resturanger",
+    "Du har en helt ferdig romstasjon. Du kan ikke bygge på mer.",
+    "Du har et helt ferdig gullsmelteverk. Du kan ikke bygge på mer.",
+};
+
+struct ComputerTest : GameFixture {
+    // Two bases with the starting holdings, at player 1's trade menu.
+    void TwoBases() {
+        Register({"Ola", "Kari"});
+        AtTradeMenu(1);
+    }
+
+    // The computer's entry, typed; the draws it takes are scripted by the test.
+    std::string Play() {
+        const std::string entry = ComputerEntry(game);
+        game.OK(entry, true);
+        return entry;
+    }
+};
+
+TEST_F(ComputerTest, AnswersOnlyTheSeatsOwnPrompts) {
+    struct Case {
+        Phase phase;
+        bool answered;
+    };
+    const Case cases[] = {
+        {Phase::PlayerCount, false}, {Phase::Names, false},         {Phase::YearStart, false},
+        {Phase::Trade, true},        {Phase::BuyGreenhouses, true}, {Phase::SellGreenhouses, true},
+        {Phase::BuyWater, true},     {Phase::SellWater, true},      {Phase::YearEnd, true},
+        {Phase::Build, true},        {Phase::ConfirmAttack, true},  {Phase::AttackTarget, true},
+        {Phase::AfterAttack, true},  {Phase::TakeoverTarget, true}, {Phase::NewGame, false},
+    };
+    Register({"Ola", "Kari", "Per"});
+    game.CurrentPlayer = 2;
+    for (const Case& c : cases) {
+        game.Phase = c.phase;
+        const std::optional<int> seat = SeatToMove(game);
+        EXPECT_EQ(seat.has_value(), c.answered) << PhaseNumber(c.phase);
+        if (c.answered && seat) {
+            EXPECT_EQ(*seat, 2) << PhaseNumber(c.phase);
+        }
+    }
+}
+
+TEST_F(ComputerTest, NoSeatBeforeTheFirstTurnNorAfterAVictory) {
+    Register({"Ola", "Kari"});
+    EXPECT_EQ(SeatToMove(game), std::nullopt);  // the Enter after the instructions
+    game.Phase = Phase::Trade;                  // no turn yet: no current player
+    EXPECT_EQ(SeatToMove(game), std::nullopt);
+
+    AtBuildMenu(2);
+    P(2) = Player{"Kari", 20000, 8, 1000, 600, 13, 3, 4, 10, 0, 100, 0, 0, 0, 0, 0, 300, 40};
+    EXPECT_EQ(Play(), "0");  // everything the top rank asks for: the turn ends, and the game
+    ASSERT_EQ(game.Phase, Phase::NewGame);
+    EXPECT_TRUE(console.printed("Gratulerer, Kari har fått over 10 000 kreditter"));
+    EXPECT_EQ(SeatToMove(game), std::nullopt);  // the Enter after the victory is a person's
+}
+
+TEST_F(ComputerTest, DrawsNothingFromTheGamesRandomSource) {
+    TwoBases();
+    const std::size_t draws = random.draws();
+    const std::size_t reseeds = random.reseeds();
+    for (const Phase phase : {Phase::Trade, Phase::BuyGreenhouses, Phase::Build,
+                              Phase::AttackTarget, Phase::TakeoverTarget}) {
+        game.Phase = phase;
+        ComputerEntry(game);
+    }
+    EXPECT_EQ(random.draws(), draws);
+    EXPECT_EQ(random.reseeds(), reseeds);
+}
+
+TEST_F(ComputerTest, SellsTheYearsWaterAndFeedsTheWorkers) {
+    TwoBases();
+    P(1).Water = 29.6;       // the market shows 30; 30 would be refused
+    P(1).Greenhouses = 2;    // 10 workers need 5
+    EXPECT_EQ(Play(), "4");  // sell water
+    EXPECT_EQ(Play(), "29");
+    EXPECT_NEAR(P(1).Water, 0.6, 1e-9);
+    EXPECT_DOUBLE_EQ(P(1).Credits, 200 + 29 * 3.4);
+    EXPECT_EQ(Play(), "1");  // buy greenhouses
+    // 5 the workers need, 2.5 that draw the five newcomers one transport ship carries, and a
+    // little more: 8 in all, 6 of them bought.
+    EXPECT_EQ(Play(), "6");
+    EXPECT_DOUBLE_EQ(P(1).Greenhouses, 8);
+    EXPECT_EQ(ComputerEntry(game), "0");  // on to the year end
+}
+
+TEST_F(ComputerTest, BuysNoMoreGreenhousesThanTheYearEndCanPayFor) {
+    TwoBases();
+    P(1).Water = 0;
+    P(1).Greenhouses = 0;
+    P(1).Credits = -900;
+    EXPECT_EQ(Play(), "1");
+    const std::string bought = Play();
+    // The worst year end of the starting holdings (no thieves, the smallest finds) brings
+    // 3 * 1.5 / 7 * 100/175 * 150 + 10 / 30 * 150 + 3 * 1.5 * 1.4 / 3 * 100/175 * 45 + 10 / 15 * 45
+    // - 50 - 50 = 55.1 + 50 + 54 + 30 - 100 = 89.1 credits; with 60 kept back, the credits may
+    // fall to -1029.1 during the trade: 6 greenhouses at 20.2.
+    EXPECT_EQ(bought, "6");
+    EXPECT_EQ(ComputerEntry(game), "0");
+}
+
+TEST_F(ComputerTest, SellsSpareGreenhousesRatherThanFallIntoTheDebtRelief) {
+    TwoBases();
+    P(1).Water = 0;
+    P(1).Greenhouses = 20;  // 10 workers need 5; 3 are enough to keep them
+    P(1).Credits = -1200;
+    EXPECT_EQ(Play(), "2");
+    const double sold = NumericValue(Play());
+    EXPECT_GE(sold, 1);
+    EXPECT_LE(sold, 17);
+    EXPECT_GE(P(1).Credits + 89.1, -1000);
+}
+
+TEST_F(ComputerTest, AmountsTheStockCoversWhenAPersonChoseTheTrade) {
+    struct Case {
+        Phase phase;
+        double greenhouses;
+        double water;
+    };
+    const Case cases[] = {
+        {Phase::SellGreenhouses, 5, 30},  {Phase::SellGreenhouses, -3.5, 30},
+        {Phase::SellWater, 5, 0.4},       {Phase::SellWater, 5, -7},
+        {Phase::SellWater, 5, 1e9},       {Phase::BuyWater, 5, 30},
+        {Phase::BuyGreenhouses, 1e9, 30},
+    };
+    for (const Case& c : cases) {
+        TwoBases();
+        P(1).Greenhouses = c.greenhouses;
+        P(1).Water = c.water;
+        game.Phase = c.phase;
+        console.clear();
+        Play();
+        EXPECT_EQ(game.Phase, Phase::Trade)
+            << PhaseNumber(c.phase) << " " << c.greenhouses << " " << c.water;
+    }
+}
+
+TEST_F(ComputerTest, ClimbsWithRestaurantsFirst) {
+    TwoBases();
+    AtBuildMenu(1);
+    EXPECT_EQ(Play(), "1");
+    EXPECT_EQ(P(1).Restaurants, 1);
+}
+
+TEST_F(ComputerTest, KeepsMoreJediThanABaseThatCanAttack) {
+    TwoBases();
+    AtBuildMenu(1);
+    P(1).Restaurants = 4;
+    P(1).Credits = 1000;
+    P(2).Rank = 2;
+    P(2).Jedi = 12;
+    std::vector<std::string> entries;
+    while (game.Phase == Phase::Build && P(1).Jedi <= P(2).Jedi + 5 && entries.size() < 10) {
+        entries.push_back(Play());
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"6", "6", "6"}));
+    EXPECT_EQ(P(1).Jedi, 20);
+}
+
+TEST_F(ComputerTest, HiresNoJediAgainstBasesThatCannotAttack) {
+    TwoBases();
+    AtBuildMenu(1);
+    P(1).Restaurants = 4;
+    P(2).Jedi = 50;  // rank 1: no attack yet
+    EXPECT_NE(ComputerEntry(game), "6");
+}
+
+TEST_F(ComputerTest, AttacksWhenTheBattleIsWonAndThePlunderPays) {
+    Register({"Ola", "Kari", "Per"});
+    AtBuildMenu(1);
+    P(1).Rank = 2;
+    P(1).Restaurants = 4;
+    P(1).Jedi = 30;
+    P(2).Jedi = 40;  // would win
+    P(2).Credits = 9000;
+    P(3).Jedi = 10;  // loses, and has the most to take
+    P(3).Credits = 3000;
+    P(3).Greenhouses = 40;
+    EXPECT_EQ(Play(), "8");
+    ASSERT_EQ(game.Phase, Phase::ConfirmAttack);
+    EXPECT_EQ(Play(), "J");
+    ASSERT_EQ(game.Phase, Phase::AttackTarget);
+    EXPECT_EQ(Play(), "3");
+    EXPECT_TRUE(console.printed("Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres"));
+    EXPECT_EQ(P(3).Greenhouses, 0);
+    EXPECT_EQ(Play(), "");  // the Enter after the battle
+    EXPECT_EQ(game.Phase, Phase::Build);
+}
+
+TEST_F(ComputerTest, NeverAttacksABaseWithMoreJedi) {
+    TwoBases();
+    AtBuildMenu(1);
+    P(1).Rank = 5;
+    P(1).Restaurants = 4;
+    P(1).Jedi = 30;
+    P(2).Jedi = 31;
+    P(2).Credits = 30000;
+    EXPECT_NE(ComputerEntry(game), "8");
+    game.Phase = Phase::ConfirmAttack;  // a person chose the attack, then gave the seat away
+    EXPECT_EQ(Play(), "N");
+    EXPECT_EQ(game.Phase, Phase::Build);
+}
+
+TEST_F(ComputerTest, TakesOverABaseWorthMoreThanTheShip) {
+    Register({"Ola", "Kari", "Per"});
+    AtBuildMenu(2);
+    P(2).Rank = 8;
+    P(2).Restaurants = 4;
+    P(2).Workers = 560;
+    P(2).Credits = 6000;
+    P(2).Jedi = 500;
+    P(1).Credits = -500;  // its debt would pass to the buyer
+    P(3).Credits = 4000;
+    P(3).DrillTowers = 12;
+    EXPECT_EQ(Play(), "9");
+    ASSERT_EQ(game.Phase, Phase::TakeoverTarget);
+    random.push({0.2F});  // the workers refuse
+    EXPECT_EQ(Play(), "3");
+    EXPECT_TRUE(console.printed("Takk for at du benyttet vårt tilbud"));
+    EXPECT_DOUBLE_EQ(P(2).DrillTowers, 15);
+    EXPECT_DOUBLE_EQ(P(2).Credits, 6000 - 5000 + 4000);
+}
+
+TEST_F(ComputerTest, NamesAnotherBaseWhenAPersonStartedTheQuestion) {
+    for (const Phase phase : {Phase::AttackTarget, Phase::TakeoverTarget}) {
+        Register({"Ola", "Kari", "Per"});
+        AtBuildMenu(2);
+        P(2).Rank = 9;
+        P(2).Credits = 0;  // no take-over can be paid: the rules refuse it whatever is named
+        P(2).Jedi = 0;
+        game.Phase = phase;
+        const double target = NumericValue(ComputerEntry(game));
+        EXPECT_TRUE(target == 1 || target == 3) << PhaseNumber(phase) << " " << target;
+    }
+}
+
+TEST_F(ComputerTest, BuildsTheLastDrillTowerTheTopRankAsksForAndWins) {
+    TwoBases();
+    AtBuildMenu(1);
+    P(1) = Player{"Ola", 10300, 7, 1000, 600, 13, 3, 4, 10, 0, 100, 0, 0, 0, 0, 0, 300, 40};
+    EXPECT_EQ(Play(), "2");
+    EXPECT_EQ(Play(), "0");
+    EXPECT_EQ(game.Phase, Phase::NewGame);
+    EXPECT_TRUE(console.printed("Gratulerer, Ola har fått over 10 000 kreditter"));
+}
+
+TEST_F(ComputerTest, ThePlayersRestartedBaseAnswersTheEnterAfterABankruptcy) {
+    TwoBases();
+    game.Phase = Phase::YearEnd;
+    EXPECT_EQ(SeatToMove(game), 1);
+    EXPECT_EQ(ComputerEntry(game), "");
+}
+
+// Plays seeded games in which some seats are the computer's and the others the random player's,
+// with the invariants of the fuzz checks after every entry.
+struct PlayedGame {
+    int entries = 0;
+    int computerEntries = 0;
+    int refused = 0;      // computer entries that drew a refusal
+    int debtReliefs = 0;  // of computer seats
+    int bankruptcies = 0;
+    int winner = 0;
+    std::int64_t years = 0;
+    std::optional<std::string> broken;
+};
+
+PlayedGame PlayGame(std::uint64_t seed, int seats, const std::vector<bool>& computer,
+                    std::int64_t yearCap) {
+    check::CountingConsole console;
+    SplitMixRandom random(seed);
+    RandomPlayer person(seed * 31 + 7);
+    Game game(console, random);
+    check::InvariantChecker checker(console);
+    PlayedGame played;
+    checker.Before(game);
+    game.PauseMs = 0;
+    game.Game_Start();
+    if (auto broken = checker.AfterStart(game)) {
+        played.broken = broken;
+        return played;
+    }
+    const auto type = [&](const std::string& entry) {
+        checker.Before(game);
+        game.OK(entry, true);
+        ++played.entries;
+        return checker.AfterEntry(game, entry);
+    };
+    std::vector<std::string> setup = {std::to_string(seats)};
+    for (int i = 1; i <= seats; ++i) {
+        setup.push_back("Spiller " + std::to_string(i));
+    }
+    setup.emplace_back("");
+    for (const std::string& entry : setup) {
+        if (auto broken = type(entry)) {
+            played.broken = broken;
+            return played;
+        }
+    }
+    while (game.Phase != Phase::NewGame && game.Year < 2137 + yearCap) {
+        const std::optional<int> seat = SeatToMove(game);
+        const bool computers = seat && computer[static_cast<std::size_t>(*seat)];
+        const std::string entry = computers ? ComputerEntry(game) : person.Entry(game);
+        if (auto broken = type(entry)) {
+            played.broken = *broken + " (entry \"" + entry + "\")";
+            return played;
+        }
+        if (computers) {
+            ++played.computerEntries;
+            played.debtReliefs += static_cast<int>(console.events(check::Event::DebtRelief));
+            played.bankruptcies += static_cast<int>(console.events(check::Event::Bankruptcy));
+            played.refused += console.events(check::Event::TakeoverNoMoney) > 0 ? 1 : 0;
+        }
+        if (console.saw(check::Event::Victory)) {
+            played.winner = game.CurrentPlayer;
+        }
+    }
+    played.years = game.Year - 2137 + 1;
+    return played;
+}
+
+TEST(ComputerGames, SixComputerSeatsPlayAHundredYearsWithEveryInvariantKept) {
+    // Games that end in a victory start again at once, as the Enter after it would; the
+    // hundred years count over all of them.
+    std::int64_t years = 0;
+    for (std::uint64_t seed = 1; years < 100; ++seed) {
+        const PlayedGame played = PlayGame(seed, 6, std::vector<bool>(7, true), 100 - years);
+        ASSERT_EQ(played.broken, std::nullopt) << "seed " << seed;
+        EXPECT_EQ(played.debtReliefs, 0) << "seed " << seed;
+        EXPECT_EQ(played.bankruptcies, 0) << "seed " << seed;
+        EXPECT_EQ(played.refused, 0) << "seed " << seed;
+        years += played.years;
+    }
+}
+
+TEST(ComputerGames, BeatsTheRandomPlayerFromEitherSeat) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        const int seat = 1 + static_cast<int>(seed % 2);
+        std::vector<bool> computer(3, false);
+        computer[static_cast<std::size_t>(seat)] = true;
+        const PlayedGame played = PlayGame(seed, 2, computer, 100);
+        ASSERT_EQ(played.broken, std::nullopt) << "seed " << seed;
+        EXPECT_EQ(played.winner, seat) << "seed " << seed;
+        EXPECT_EQ(played.debtReliefs + played.bankruptcies, 0) << "seed " << seed;
+    }
+}
+
+// Every entry the computer types at a prompt a person left half answered, or in a game the
+// random player has made odd, is one the rules take: it draws no refusal and moves the game on.
+TEST(ComputerGames, TakesOverAnyPromptOfAGameInAnyState) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        TestConsole console;
+        SplitMixRandom random(seed);
+        RandomPlayer person(seed);
+        Game game(console, random);
+        game.PauseMs = 0;
+        game.Game_Start();
+        for (const std::string entry : {"3", "A", "B", "C", ""}) {
+            game.OK(entry, true);
+        }
+        int handed = 0;
+        for (int step = 0; step < 3000 && game.Phase != Phase::NewGame; ++step) {
+            const std::optional<int> seat = SeatToMove(game);
+            // The seat passes between the person and the computer at random prompts.
+            if (!seat || person.Chance(0.6)) {
+                game.OK(person.Entry(game), true);
+                console.clear();
+                continue;
+            }
+            const Phase before = game.Phase;
+            const std::string entry = ComputerEntry(game);
+            console.clear();
+            game.OK(entry, true);
+            ++handed;
+            for (const std::string_view refusal : kRefusals) {
+                ASSERT_FALSE(console.printed(refusal))
+                    << "seed " << seed << ", phase " << PhaseNumber(before) << ", entry \"" << entry
+                    << "\"";
+            }
+            // Only a purchase shows the same menu again.
+            const bool sameQuestion = game.Phase == before && before != Phase::Build;
+            ASSERT_FALSE(sameQuestion) << "seed " << seed << ", phase " << PhaseNumber(before)
+                                       << ", entry \"" << entry << "\"";
+        }
+        EXPECT_GT(handed, 50) << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace selvarn::testing
