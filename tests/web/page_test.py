@@ -481,7 +481,7 @@ class WebPageTest(unittest.TestCase):
             try:
                 if browser.run(started):
                     break
-            except (page.WebDriverException, RuntimeError):
+            except (WebDriverException, RuntimeError):
                 pass  # between the two pages
             self.assertLess(time.monotonic(), deadline, "the page did not start again")
             time.sleep(0.02)
