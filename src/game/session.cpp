@@ -110,6 +110,10 @@ const char* TargetName(ColourTarget target) {
 
 bool BlankLine(std::string_view line) {
     for (std::size_t at = 0; at < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        if (byte > 0x20 && byte < 0x80) {
+            return false;  // the common case: an ASCII character that is no white space
+        }
         if (!WhiteSpace(NextCodePoint(line, at))) {
             return false;
         }
@@ -147,27 +151,34 @@ Steps Session::enter(std::string_view text) {
         return {};  // Enter does nothing while the panel shows: the line keeps its text
     }
     // The line is free for the next entry at once; this one runs in its turn.
-    Steps steps{Make(Step::Kind::ClearInput)};
-    Steps taken = take({Input::Kind::Entry, std::string(text)});
-    steps.insert(steps.end(), std::make_move_iterator(taken.begin()),
-                 std::make_move_iterator(taken.end()));
+    Steps steps;
+    steps.push_back(Make(Step::Kind::ClearInput));
+    take({Input::Kind::Entry, std::string(text)}, steps);
     return steps;
 }
 
 Steps Session::newGame() {
-    return take({Input::Kind::NewGame, {}});
+    Steps steps;
+    take({Input::Kind::NewGame, {}}, steps);
+    return steps;
 }
 
 Steps Session::switchPauses() {
-    return take({Input::Kind::Pauses, {}});
+    Steps steps;
+    take({Input::Kind::Pauses, {}}, steps);
+    return steps;
 }
 
 Steps Session::mapButton() {
-    return take({Input::Kind::Map, {}});
+    Steps steps;
+    take({Input::Kind::Map, {}}, steps);
+    return steps;
 }
 
 Steps Session::chooseColour(ColourTarget target) {
-    return take({Input::Kind::Colour, {}, target});
+    Steps steps;
+    take({Input::Kind::Colour, {}, target}, steps);
+    return steps;
 }
 
 Steps Session::colourEntered(std::string_view entry) {
@@ -239,18 +250,16 @@ std::vector<std::string> Session::statusLines() const {
     return StatusLines(game_);
 }
 
-Steps Session::take(Input input) {
-    Steps steps;
+void Session::take(Input input, Steps& steps) {
     if (ended_) {
-        return steps;
+        return;
     }
     if (busy()) {
         waiting_.push_back(std::move(input));
-        return steps;
+        return;
     }
     run(input, steps);
     runWaiting(steps);
-    return steps;
 }
 
 Steps Session::setComputer(int seat, bool on) {
@@ -401,6 +410,7 @@ void Session::play(Steps& steps) {
     calls_ = console_.take();
     next_ = 0;
     playing_ = true;
+    steps.reserve(steps.size() + calls_.size() + 2);
     playOn(steps);
 }
 
@@ -412,20 +422,15 @@ void Session::playOn(Steps& steps) {
                 if (!BlankLine(call.text)) {
                     unspoken_.push_back(std::move(call.text));
                 }
-                [[fallthrough]];
-            case ConsoleCall::Kind::Echo: {
-                Step step = Make(Step::Kind::Edit);
-                step.edit = std::move(call.edit);
-                steps.push_back(std::move(step));
+                steps.emplace_back().edit = std::move(call.edit);  // an Edit step
                 break;
-            }
-            case ConsoleCall::Kind::Clear: {
+            case ConsoleCall::Kind::Echo:
+                steps.emplace_back().edit = std::move(call.edit);
+                break;
+            case ConsoleCall::Kind::Clear:
                 unspoken_.clear();
-                Step step = Make(Step::Kind::Edit);
-                step.edit = std::move(call.edit);
-                steps.push_back(std::move(step));
+                steps.emplace_back().edit = std::move(call.edit);
                 break;
-            }
             case ConsoleCall::Kind::Beep:
                 steps.push_back(Make(Step::Kind::Beep));
                 break;
@@ -453,10 +458,12 @@ void Session::playOn(Steps& steps) {
 void Session::show(Steps& steps) {
     steps.push_back(Make(Step::Kind::Show));
     if (!unspoken_.empty()) {
-        Step announce = Make(Step::Kind::Announce);
+        Step& announce = steps.emplace_back();
+        announce.kind = Step::Kind::Announce;
+        const std::size_t room = unspoken_.capacity();
         announce.lines = std::move(unspoken_);
-        unspoken_.clear();
-        steps.push_back(std::move(announce));
+        unspoken_ = {};
+        unspoken_.reserve(room);  // the next entry's lines, most likely as many
     }
 }
 

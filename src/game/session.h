@@ -173,7 +173,7 @@ class Session {
     };
 
     // Takes the input now, or queues it while something runs.
-    Steps take(Input input);
+    void take(Input input, Steps& steps);
     // Runs the input (nothing else runs), then what waits, until something waits on the front
     // end or nothing is left.
     void run(const Input& input, Steps& steps);

@@ -413,6 +413,9 @@ TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
         {" a ", false},
         {".", false},
         {"\xc3\xa5", false},
+        {"\f\v\r", true},
+        {"\x1f", false},
+        {"~", false},
         {"\xe2\x80\x8b", false},
         {"\xff", false},
     };
