@@ -453,11 +453,12 @@ class AsItStartsTest(unittest.TestCase):
                 slowest = max(slowest, time.monotonic() - asked)
         # Still in the pause: Enter left the input line free at once.
         self.assertEqual(text_of(game.input), "")
+        during = text_of(game.log)
         self.assertLess(time.monotonic() - started, 2.0)
         print("\nAT-SPI queries during the pause: slowest %.1f ms of 80" % (slowest * 1e3))
         self.assertLess(slowest, 0.1)
-        # Let the pause end before the next test.
-        wait_for(lambda: time.monotonic() - started > 2.5, what="the pause's end")
+        # Let the pause end before the next test: the lines after it reach the log.
+        wait_for(lambda: text_of(game.log) != during, seconds=60.0, what="the pause's end")
 
 
 if __name__ == "__main__":
