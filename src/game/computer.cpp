@@ -64,26 +64,6 @@ constexpr double kHarmPerGreenhouse = 10;
 // An attack or a take-over is made when it gains at least this much.
 constexpr double kLeastGain = 100;
 
-// Room for newcomers while the workers are fewer than this, by station modules built.
-double StationLimit(std::int16_t modules) {
-    switch (modules) {
-        case 0:
-            return 200;
-        case 1:
-            return 500;
-        case 2:
-            return 850;
-        case 3:
-            return 1000;
-        case 4:
-            return 1450;
-        case 5:
-            return 2000;
-        default:
-            return 0;
-    }
-}
-
 bool HasRoom(const Player& player) {
     return player.Workers < StationLimit(player.StationModules);
 }

@@ -32,4 +32,24 @@ inline constexpr std::int64_t kJediCost = 10;
 // The smallest 16-bit whole number, the least count or amount a player can type.
 inline constexpr std::int16_t kInt16Min = std::numeric_limits<std::int16_t>::min();
 
+// Room for newcomers while the workers are fewer than this, by space-station modules built.
+constexpr double StationLimit(std::int16_t modules) {
+    switch (modules) {
+        case 0:
+            return 200;
+        case 1:
+            return 500;
+        case 2:
+            return 850;
+        case 3:
+            return 1000;
+        case 4:
+            return 1450;
+        case 5:
+            return 2000;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace selvarn

@@ -5,29 +5,6 @@
 #include "rules.h"
 
 namespace selvarn {
-namespace {
-
-// Room for newcomers while the workers are fewer than this, by space-station modules built.
-double StationLimit(std::int16_t modules) {
-    switch (modules) {
-        case 0:
-            return 200;
-        case 1:
-            return 500;
-        case 2:
-            return 850;
-        case 3:
-            return 1000;
-        case 4:
-            return 1450;
-        case 5:
-            return 2000;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
 
 void Game::HandleYearEnd(bool endre) {
     if (endre && !YearEndProduction()) {
