@@ -178,8 +178,9 @@ class Game:
         # xclip serves the clipboard from the background until it is replaced.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(),
                        check=True)
+        before = text_of(self.input)
         self.keys("ctrl+v")
-        pump(0.3)
+        wait_for(lambda: text_of(self.input) != before, what="the paste in the input line")
 
     def credits(self):
         """The credits the last build menu in the log tells of."""
@@ -285,6 +286,7 @@ class WindowTest(unittest.TestCase):
         for separator in ("\r\n", "\r", "\u2028", "\u2029", "\x0b", "\x0c", "\u0085"):
             with self.subTest(separator=repr(separator)):
                 xdotool("type", "--window", game.window, "ab")
+                wait_for(lambda: text_of(game.input) == "ab", what="the typing")
                 game.keys("Left")
                 paste("X" + separator + "Y")
                 self.assertEqual(text_of(game.input), "aXb")
@@ -457,7 +459,9 @@ class AsItStartsTest(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 2.0)
         print("\nAT-SPI queries during the pause: slowest %.1f ms of 80" % (slowest * 1e3))
         self.assertLess(slowest, 0.1)
-        # Let the pause end before the next test: the lines after it reach the log.
+        # Let the pause end before the next test. Nothing is written after it, so an entry typed
+        # now waits for it: once the pause is over, it runs and reaches the log.
+        game.keys("0", "Return")
         wait_for(lambda: text_of(game.log) != during, seconds=60.0, what="the pause's end")
 
 
