@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "log.h"
 #include "recording_console.h"
+#include "replay.h"
 #include "session.h"
 #include "split_mix_random.h"
 #include "status.h"
@@ -217,32 +219,10 @@ std::vector<std::string> Outline(const Steps& steps) {
 
 // Hands the session one input, written as selvarn-replay --steps reads it.
 Steps Give(Session& session, const std::string& event) {
-    if (event.rfind("enter ", 0) == 0) {
-        return session.enter(event.substr(6));
-    }
-    if (event.rfind("colour-entry ", 0) == 0) {
-        return session.colourEntered(event.substr(13));
-    }
-    if (event == "new") {
-        return session.newGame();
-    }
-    if (event == "map") {
-        return session.mapButton();
-    }
-    if (event == "pauses") {
-        return session.switchPauses();
-    }
-    if (event == "colour background") {
-        return session.chooseColour(ColourTarget::Background);
-    }
-    if (event == "colour text") {
-        return session.chooseColour(ColourTarget::Text);
-    }
-    if (event == "quit") {
-        return session.quit();
-    }
-    EXPECT_EQ(event, "tick");
-    return session.tick();
+    std::string error;
+    std::optional<Steps> steps = replay::Event(session, event, error);
+    EXPECT_TRUE(steps) << error;
+    return steps.value_or(Steps{});
 }
 
 // A seeded session at Ada's build menu, the first player's, with 306 credits: "1" builds a

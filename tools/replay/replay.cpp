@@ -230,30 +230,6 @@ std::string ReadAll(std::istream& in) {
     return buffer.str();
 }
 
-namespace {
-
-// The entry that begins at `start`, and where the next one begins; false past the end.
-bool NextEntry(std::string_view input, std::size_t& start, std::string_view& entry) {
-    if (start >= input.size()) {
-        return false;
-    }
-    std::size_t end = input.find('\n', start);
-    const bool hasEnd = end != std::string_view::npos;
-    if (!hasEnd) {
-        end = input.size();
-    }
-    entry = input.substr(start, end - start);
-    if (hasEnd && !entry.empty() && entry.back() == '\r') {
-        entry.remove_suffix(1);
-    }
-    start = end + 1;
-    return true;
-}
-
-// One line of --steps input as the session's input: "enter TEXT" (TEXT is the rest of the line,
-// blanks included), "new", "map", "pauses", "colour background", "colour text",
-// "colour-entry TEXT", "computer N" (Datamaskin, seat N: checked or unchecked), "quit" or
-// "tick". Nothing, with the reason, for any other line.
 std::optional<Steps> Event(Session& session, std::string_view line, std::string& error) {
     const auto argument = [line](std::string_view word) -> std::optional<std::string_view> {
         if (line.substr(0, word.size() + 1) == std::string(word) + ' ') {
@@ -301,6 +277,26 @@ std::optional<Steps> Event(Session& session, std::string_view line, std::string&
     }
     error = "unknown event: " + std::string(line);
     return std::nullopt;
+}
+
+namespace {
+
+// The entry that begins at `start`, and where the next one begins; false past the end.
+bool NextEntry(std::string_view input, std::size_t& start, std::string_view& entry) {
+    if (start >= input.size()) {
+        return false;
+    }
+    std::size_t end = input.find('\n', start);
+    const bool hasEnd = end != std::string_view::npos;
+    if (!hasEnd) {
+        end = input.size();
+    }
+    entry = input.substr(start, end - start);
+    if (hasEnd && !entry.empty() && entry.back() == '\r') {
+        entry.remove_suffix(1);
+    }
+    start = end + 1;
+    return true;
 }
 
 // --steps: the session's steps, one line each, for the load event and then for each event line.

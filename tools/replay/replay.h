@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session.h"
+
 namespace selvarn::replay {
 
 inline constexpr int kExhausted = 3;
@@ -51,6 +53,12 @@ std::optional<std::vector<float>> LoadRandomFile(const std::string& path, std::s
 
 // Parses the values of a random file's text; nothing (with the reason) on a bad line.
 std::optional<std::vector<float>> ParseRandomValues(std::string_view text, std::string& error);
+
+// One line of --steps input as the session's input: "enter TEXT" (TEXT is the rest of the line,
+// blanks included), "new", "map", "pauses", "colour background", "colour text",
+// "colour-entry TEXT", "computer N" (Datamaskin, seat N: checked or unchecked), "quit" or
+// "tick". Nothing, with the reason, for any other line.
+std::optional<Steps> Event(Session& session, std::string_view line, std::string& error);
 
 std::string ReadAll(std::istream& in);
 
