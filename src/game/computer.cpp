@@ -30,9 +30,6 @@ constexpr double kWorkersToWin = 1000;
 constexpr double kTowersToWin = 8;
 constexpr std::int16_t kRestaurantsToWin = 4;
 constexpr std::int16_t kStationModulesToWin = 3;  // room up to 1000 workers
-constexpr std::int16_t kAttackRank = 2;
-constexpr std::int16_t kTakeoverRank = 8;
-constexpr double kTakeoverPrice = 5000;
 
 // Choices of the two menus.
 constexpr int kBuyGreenhouses = 1;
@@ -49,6 +46,12 @@ constexpr int kJedi = 6;
 constexpr int kTransport = 7;
 constexpr int kAttack = 8;
 constexpr int kTakeover = 9;
+
+// The ranks that open the attack and the take-over, and the take-over's price, as the menu has
+// them.
+constexpr std::int16_t kAttackRank = kBuildMenu[kAttack - 1].rank;
+constexpr std::int16_t kTakeoverRank = kBuildMenu[kTakeover - 1].rank;
+constexpr double kTakeoverPrice = kBuildMenu[kTakeover - 1].price;
 
 // What the plans keep above the debt limit for what they cannot foresee.
 constexpr double kSafety = 60;
