@@ -129,32 +129,6 @@ char32_t DecodeAt(std::string_view text, std::size_t& i) {
     return code;
 }
 
-// The next code point of UTF-8 text from `at` on, moving `at` past it; a byte that begins no
-// well-formed sequence counts as itself.
-char32_t NextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    const std::size_t length = first < 0x80           ? 1
-                               : (first >> 5) == 0x6  ? 2
-                               : (first >> 4) == 0xE  ? 3
-                               : (first >> 3) == 0x1E ? 4
-                                                      : 1;
-    if (length == 1 || at + length > text.size()) {
-        ++at;
-        return first;
-    }
-    char32_t point = first & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return first;
-        }
-        point = point << 6 | (byte(at + i) & 0x3F);
-    }
-    at += length;
-    return point;
-}
-
 // Unicode's white space.
 bool WhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -170,7 +144,7 @@ bool BlankLine(std::string_view line) {
         if (byte > 0x20 && byte < 0x80) {
             return false;  // the common case: an ASCII character that is no white space
         }
-        if (!WhiteSpace(NextCodePoint(line, at))) {
+        if (!WhiteSpace(DecodeAt(line, at))) {
             return false;
         }
     }

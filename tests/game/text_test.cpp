@@ -223,6 +223,11 @@ TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
         {"~", false},
         {"\xe2\x80\x8b", false},
         {"\xff", false},
+        // Bytes that begin no well-formed sequence show as U+FFFD, which a voice says.
+        {"\xa0", false},
+        {"\x85", false},
+        {"\xc0\xa0", false},
+        {"\xe2\x80", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
