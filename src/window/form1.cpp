@@ -338,8 +338,9 @@ void Form1::view(const Step& step) {
     if (step.value != 0) {
         // Far larger than the window: the outer size counted in twips, as pixels.
         const QRect outer = frameGeometry();
-        Label1->resize(std::max(0, outer.width() * TwipsPerPixel),
-                       std::max(0, outer.height() * TwipsPerPixel - 41 - Text2->height()));
+        Label1->resize(
+            std::max(0, outer.width() * TwipsPerPixel),
+            std::max(0, outer.height() * TwipsPerPixel - PanelHeightMargin - Text2->height()));
         ShowStatus(step.lines);
         Text1->hide();
     } else {
