@@ -10,13 +10,13 @@ namespace selvarn {
 namespace {
 
 int OpenSeats(int playerCount) {
-    return std::clamp<int>(playerCount, 0, 6);
+    return std::clamp<int>(playerCount, 0, kMaxPlayers);
 }
 
 }  // namespace
 
 bool ComputerTurns::plays(int seat) const {
-    return seat >= 1 && seat <= 6 && seats_[static_cast<std::size_t>(seat)];
+    return seat >= 1 && seat <= kMaxPlayers && seats_[static_cast<std::size_t>(seat)];
 }
 
 bool ComputerTurns::set(int seat, bool on) {
@@ -34,7 +34,7 @@ void ComputerTurns::openFor(int playerCount) {
 void ComputerTurns::step(int playerCount, Steps& steps) {
     open_ = OpenSeats(playerCount);
     Step step = MakeStep(Step::Kind::Computer, open_);
-    for (int seat = 1; seat <= 6; ++seat) {
+    for (int seat = 1; seat <= kMaxPlayers; ++seat) {
         if (seats_[static_cast<std::size_t>(seat)]) {
             step.text += static_cast<char>('0' + seat);
         }

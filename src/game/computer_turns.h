@@ -3,15 +3,13 @@
 // before each of its entries.
 #pragma once
 
-#include <array>
-
 #include "step.h"
 
 namespace selvarn {
 
 class ComputerTurns {
   public:
-    // Whether the computer plays seat n (1 to 6).
+    // Whether the computer plays seat n (1 to kMaxPlayers).
     bool plays(int seat) const;
     // The computer plays seat n or gives it back; false, and nothing changes, when the seat's
     // item cannot be chosen.
@@ -31,8 +29,8 @@ class ComputerTurns {
     void setPausing(bool on) { pausing_ = on; }
 
   private:
-    // The seats the computer plays, by index 1 to 6.
-    std::array<bool, 7> seats_ = {};
+    // The seats the computer plays.
+    Seats seats_ = {};
     int open_ = 0;
     bool pausing_ = false;
 };

@@ -65,8 +65,8 @@ class Session {
     Steps quit();
     // The wait of the last Wait step has ended.
     Steps tick();
-    // Datamaskin > Spiller n: the computer plays seat n (1 to 6) or gives it back, at once and
-    // for the rest of the program. While the game waits at a prompt of a seat the computer
+    // Datamaskin > Spiller n: the computer plays seat n (1 to kMaxPlayers) or gives it back, at
+    // once and for the rest of the program. While the game waits at a prompt of a seat the computer
     // plays, it waits the switchable pause and then types the seat's entry, which is echoed and
     // run as a typed one; typed entries wait meanwhile for the next prompt a person answers.
     // The items of seats beyond the game's number of players cannot be chosen.
@@ -91,7 +91,8 @@ class Session {
     bool pauses() const { return game_.PauseMs != 0; }
     bool panelShowing() const { return panel_; }
     bool mapEnabled() const { return timeline_.mapEnabled(); }
-    // Whether the computer plays seat n (1 to 6), and the seats whose items can be chosen.
+    // Whether the computer plays seat n (1 to kMaxPlayers), and the seats whose items can be
+    // chosen.
     bool computer(int seat) const;
     int seatsOpen() const { return computer_.open(); }
     const char* caption() const { return panel_ ? TextCaption : MapCaption; }

@@ -3,15 +3,20 @@
 // colour dialog, and "wait so long, then call tick()".
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "log.h"
+#include "rules.h"
 
 namespace selvarn {
 
 // The two colours the Rediger menu sets: the log's background and its text.
 enum class ColourTarget : char { Background = 'B', Text = 'T' };
+
+// A set of seats, by number 1 to kMaxPlayers: whether each is in it (index 0 stands for no seat).
+using Seats = std::array<bool, kMaxPlayers + 1>;
 
 // One step of the timeline for a front end to draw.
 struct Step {

@@ -101,7 +101,7 @@ class Form1 : public QMainWindow {
     QAction* mnuStopp = nullptr;
     // Datamaskin: "Spiller &1" to "Spiller &6", checked for the seats the computer plays.
     QMenu* mnuComputer = nullptr;
-    std::array<QAction*, 6> mnuSeat = {};
+    std::array<QAction*, kMaxPlayers> mnuSeat = {};
 
   protected:
     // The colour dialog: the text entered, or the empty text when it is cancelled.

@@ -24,6 +24,14 @@
 namespace selvarn::replay {
 namespace {
 
+// A seat's number, one digit 1 to kMaxPlayers; nothing for any other text.
+std::optional<int> SeatNumber(std::string_view text) {
+    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxPlayers) {
+        return std::nullopt;
+    }
+    return text[0] - '0';
+}
+
 // One value of a random file: an optional "-", digits with an optional point, and an optional
 // exponent (e or E, an optional sign, digits), nothing before or after. Nothing when the text is
 // not such a number or its value lies beyond a double's range.
@@ -264,10 +272,10 @@ std::optional<Steps> Event(Session& session, std::string_view line, std::string&
     if (line == "colour text") {
         return session.chooseColour(ColourTarget::Text);
     }
-    if (const auto seat = argument("computer");
-        seat && seat->size() == 1 && (*seat)[0] >= '1' && (*seat)[0] <= '6') {
-        const int n = (*seat)[0] - '0';
-        return session.setComputer(n, !session.computer(n));
+    if (const auto number = argument("computer")) {
+        if (const std::optional<int> seat = SeatNumber(*number)) {
+            return session.setComputer(*seat, !session.computer(*seat));
+        }
     }
     if (line == "quit") {
         return session.quit();
@@ -404,15 +412,16 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
 
 }  // namespace
 
-std::optional<std::array<bool, 7>> ParseSeats(std::string_view text) {
-    std::array<bool, 7> seats = {};
+std::optional<Seats> ParseSeats(std::string_view text) {
+    Seats seats = {};
     for (;;) {
         const std::size_t comma = text.find(',');
         const std::string_view number = text.substr(0, comma);
-        if (number.size() != 1 || number[0] < '1' || number[0] > '6') {
+        const std::optional<int> seat = SeatNumber(number);
+        if (!seat) {
             return std::nullopt;
         }
-        seats[static_cast<std::size_t>(number[0] - '0')] = true;
+        seats[static_cast<std::size_t>(*seat)] = true;
         if (comma == std::string_view::npos) {
             return seats;
         }
