@@ -34,11 +34,7 @@ void ComputerTurns::openFor(int playerCount) {
 void ComputerTurns::step(int playerCount, Steps& steps) {
     open_ = OpenSeats(playerCount);
     Step step = MakeStep(Step::Kind::Computer, open_);
-    for (int seat = 1; seat <= kMaxPlayers; ++seat) {
-        if (seats_[static_cast<std::size_t>(seat)]) {
-            step.text += static_cast<char>('0' + seat);
-        }
-    }
+    step.seats = seats_;
     steps.push_back(std::move(step));
 }
 

@@ -38,7 +38,7 @@ Steps Session::start() {
     steps.push_back(ViewStep(false));
     timeline_.setMapEnabled(false);
     steps.push_back(MakeStep(Step::Kind::MapButton, 0));
-    steps.push_back(MakeStep(Step::Kind::Begin, std::string("new")));
+    steps.push_back(BeginStep(Step::Begins::NewGame));
     game_.Game_Start();
     computer_.openFor(game_.PlayerCount);  // the items start as the state is
     timeline_.play(steps);
@@ -183,7 +183,7 @@ void Session::runComputer(Steps& steps) {
     const std::string entry = ComputerEntry(game_);
     ++entries_;
     underWay_ = true;
-    steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
+    steps.push_back(BeginStep(Step::Begins::Entry));
     game_.OK(entry, true);
     computer_.follow(game_.PlayerCount, steps);
     timeline_.play(steps);
@@ -216,7 +216,7 @@ void Session::run(const Input& input, Steps& steps) {
             }
             ++entries_;
             underWay_ = true;
-            steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
+            steps.push_back(BeginStep(Step::Begins::Entry));
             game_.OK(input.text, true);
             computer_.follow(game_.PlayerCount, steps);
             timeline_.play(steps);
@@ -229,7 +229,7 @@ void Session::run(const Input& input, Steps& steps) {
                 steps.push_back(ViewStep(false));
             }
             underWay_ = false;
-            steps.push_back(MakeStep(Step::Kind::Begin, std::string("new")));
+            steps.push_back(BeginStep(Step::Begins::NewGame));
             game_.NewGame();
             timeline_.play(steps);
             return;
@@ -249,7 +249,7 @@ void Session::run(const Input& input, Steps& steps) {
             {
                 std::vector<std::string> lines = statusLines();
                 std::optional<Step> announce = Announcements::Panel(lines);
-                steps.push_back(MakeStep(Step::Kind::Begin, std::string("panel")));
+                steps.push_back(BeginStep(Step::Begins::Panel));
                 steps.push_back(ViewStep(true, std::move(lines)));
                 if (announce) {
                     steps.push_back(std::move(*announce));

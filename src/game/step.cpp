@@ -46,6 +46,29 @@ const char* TargetName(ColourTarget target) {
     return target == ColourTarget::Background ? "background" : "text";
 }
 
+const char* BeginsName(Step::Begins begins) {
+    switch (begins) {
+        case Step::Begins::Entry:
+            return "entry";
+        case Step::Begins::NewGame:
+            return "new";
+        case Step::Begins::Panel:
+            return "panel";
+    }
+    return "";
+}
+
+// The seats' digits, in order: "13" for seats 1 and 3.
+std::string SeatDigits(const Seats& seats) {
+    std::string digits;
+    for (int seat = 1; seat <= kMaxPlayers; ++seat) {
+        if (seats[static_cast<std::size_t>(seat)]) {
+            digits += static_cast<char>('0' + seat);
+        }
+    }
+    return digits;
+}
+
 }  // namespace
 
 Step MakeStep(Step::Kind kind, int value) {
@@ -59,6 +82,12 @@ Step MakeStep(Step::Kind kind, std::string text) {
     Step step;
     step.kind = kind;
     step.text = std::move(text);
+    return step;
+}
+
+Step BeginStep(Step::Begins begins) {
+    Step step = MakeStep(Step::Kind::Begin);
+    step.begins = begins;
     return step;
 }
 
@@ -111,7 +140,7 @@ std::string StepLine(const Step& step) {
             AppendJson(step.text, line);
             break;
         case Kind::Begin:
-            line = "begin " + step.text;
+            line = std::string("begin ") + BeginsName(step.begins);
             break;
         case Kind::AskColour:
             line = std::string("ask-colour ") + TargetName(step.target);
@@ -128,7 +157,7 @@ std::string StepLine(const Step& step) {
             break;
         case Kind::Computer:
             line = "computer " + std::to_string(step.value) + ' ';
-            AppendJson(step.text, line);
+            AppendJson(SeatDigits(step.seats), line);
             break;
         case Kind::Wait:
             line = "wait " + std::to_string(step.value);

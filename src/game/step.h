@@ -40,7 +40,7 @@ struct Step {
         // Put `text` back at the front of the input line: an entry that waited while the panel
         // came up, which Enter would not have handed over while the panel shows.
         RestoreInput,
-        // What runs next begins: `text` is "entry", "new" (a new game) or "panel".
+        // What runs next begins: `begins`, an entry, a new game or the panel.
         Begin,
         // Ask for a colour index for `target`; answer with colourEntered().
         AskColour,
@@ -50,8 +50,8 @@ struct Step {
         ColourError,
         // The program ends (Avslutt).
         Quit,
-        // The Datamaskin menu: the items of seats 1 to `value` open, the others disabled; `text`
-        // holds the digits of the seats checked ("13": seats 1 and 3), in order.
+        // The Datamaskin menu: the items of seats 1 to `value` open, the others disabled; the
+        // items of `seats` checked, the others not.
         Computer,
         // Wait `value` milliseconds, then call tick(). Always the last step handed out.
         Wait,
@@ -63,6 +63,10 @@ struct Step {
     LogEdit edit;
     std::vector<std::string> lines;
     ColourTarget target = ColourTarget::Background;
+    // What a Begin step begins.
+    enum class Begins : char { Entry, NewGame, Panel };
+    Begins begins = Begins::Entry;
+    Seats seats = {};
 
     bool operator==(const Step&) const = default;
 };
@@ -72,6 +76,8 @@ using Steps = std::vector<Step>;
 // A step of a kind with its number, or with its text.
 Step MakeStep(Step::Kind kind, int value = 0);
 Step MakeStep(Step::Kind kind, std::string text);
+// The Begin step of what runs next.
+Step BeginStep(Step::Begins begins);
 
 // The panel's lines as the panel shows them: each begun by a LF.
 std::string PanelText(const std::vector<std::string>& lines);

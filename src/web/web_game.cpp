@@ -103,7 +103,7 @@ val Flat(const Steps& steps) {
                 break;
             case Kind::Begin:
                 letter = 'N';
-                text = step.text;
+                text = step.begins == Step::Begins::Panel ? "panel" : "entry";
                 break;
             case Kind::AskColour:
                 letter = 'K';
@@ -121,7 +121,11 @@ val Flat(const Steps& steps) {
                 break;
             case Kind::Computer:
                 letter = 'D';
-                text = step.text;
+                for (int seat = 1; seat <= kMaxPlayers; ++seat) {
+                    if (step.seats[static_cast<std::size_t>(seat)]) {
+                        text += static_cast<char>('0' + seat);
+                    }
+                }
                 break;
             case Kind::Wait:
                 letter = 'W';

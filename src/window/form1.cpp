@@ -297,8 +297,7 @@ void Form1::draw(const Steps& steps) {
                 for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
                     QAction* item = mnuSeat[static_cast<std::size_t>(seat - 1)];
                     item->setEnabled(seat <= step.value);
-                    item->setChecked(step.text.find(static_cast<char>('0' + seat)) !=
-                                     std::string::npos);
+                    item->setChecked(step.seats[static_cast<std::size_t>(seat)]);
                 }
                 break;
             case Step::Kind::Quit:
