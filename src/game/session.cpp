@@ -180,11 +180,14 @@ bool Session::computerToMove() const {
 }
 
 void Session::runComputer(Steps& steps) {
-    const std::string entry = ComputerEntry(game_);
+    runEntry(ComputerEntry(game_), steps);
+}
+
+void Session::runEntry(std::string_view text, Steps& steps) {
     ++entries_;
     underWay_ = true;
     steps.push_back(BeginStep(Step::Begins::Entry));
-    game_.OK(entry, true);
+    game_.OK(text, true);
     computer_.follow(game_.PlayerCount, steps);
     timeline_.play(steps);
 }
@@ -214,12 +217,7 @@ void Session::run(const Input& input, Steps& steps) {
                 steps.push_back(MakeStep(Step::Kind::RestoreInput, input.text));
                 return;
             }
-            ++entries_;
-            underWay_ = true;
-            steps.push_back(BeginStep(Step::Begins::Entry));
-            game_.OK(input.text, true);
-            computer_.follow(game_.PlayerCount, steps);
-            timeline_.play(steps);
+            runEntry(input.text, steps);
             return;
         case Input::Kind::NewGame:
             // Back to the log first, or the new game could never be played: the button is

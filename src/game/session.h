@@ -130,6 +130,8 @@ class Session {
     bool computerToMove() const;
     // The computer's entry, after its pause, run as a typed entry.
     void runComputer(Steps& steps);
+    // An entry, typed or the computer's, handed to the rules and played.
+    void runEntry(std::string_view text, Steps& steps);
 
     friend struct SessionBackdoor;  // tests set up the rules directly
 
