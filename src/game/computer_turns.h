@@ -14,8 +14,6 @@ class ComputerTurns {
     // The computer plays seat n or gives it back; false, and nothing changes, when the seat's
     // item cannot be chosen.
     bool set(int seat, bool on);
-    // The seats whose items can be chosen: 1 to open().
-    int open() const { return open_; }
 
     // The items open for a game of `playerCount` players, as the menu starts: no step.
     void openFor(int playerCount);
@@ -31,6 +29,7 @@ class ComputerTurns {
   private:
     // The seats the computer plays.
     Seats seats_ = {};
+    // The seats whose items can be chosen: 1 to open_.
     int open_ = 0;
     bool pausing_ = false;
 };

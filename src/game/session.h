@@ -87,15 +87,10 @@ class Session {
     // The pause switch set directly, outside the timeline: for benchmarks and tools.
     void setPauses(bool on);
 
-    // The state the front ends mirror.
+    // Whether the pause switch is on.
     bool pauses() const { return game_.PauseMs != 0; }
-    bool panelShowing() const { return panel_; }
-    bool mapEnabled() const { return timeline_.mapEnabled(); }
-    // Whether the computer plays seat n (1 to kMaxPlayers), and the seats whose items can be
-    // chosen.
+    // Whether the computer plays seat n (1 to kMaxPlayers).
     bool computer(int seat) const;
-    int seatsOpen() const { return computer_.open(); }
-    const char* caption() const { return panel_ ? TextCaption : MapCaption; }
 
     // Entries handed to the rules so far, and whether one has been since the last new game.
     std::size_t entries() const { return entries_; }

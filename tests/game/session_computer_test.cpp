@@ -71,8 +71,7 @@ struct SessionComputerTest : ::testing::Test {
 };
 
 TEST_F(SessionComputerTest, SeatsOpenWithTheNumberOfPlayersAndNoneIsChecked) {
-    EXPECT_EQ(count("computer 0 \"\""), 0U);  // the items start disabled and unchecked
-    EXPECT_EQ(session.seatsOpen(), 0);
+    EXPECT_EQ(count("computer 0 \"\""), 0U);            // the items start disabled and unchecked
     EXPECT_TRUE(session.setComputer(1, true).empty());  // a disabled item
     EXPECT_FALSE(session.computer(1));
     enter("3");

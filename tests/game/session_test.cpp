@@ -2,6 +2,7 @@
 // switch, the panel, the timeline of its input and what it announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -325,30 +326,36 @@ TEST(Timeline, RunsEachInputInItsTurn) {
 
 TEST(Timeline, TheStateTheFrontEndsMirror) {
     Session session(Session::SeededRandom(42));
-    EXPECT_EQ(Outline(session.start()),
+    const Steps start = session.start();
+    EXPECT_EQ(Outline(start),
               (Outlines{"pauses 1", "view log", "map 0", "begin new", "show", "announce"}));
+    EXPECT_EQ(start[1].text, "&Map");
     EXPECT_TRUE(session.pauses());
-    EXPECT_FALSE(session.panelShowing());
-    EXPECT_FALSE(session.mapEnabled());
-    EXPECT_STREQ(session.caption(), "&Map");
     EXPECT_FALSE(session.underWay());
+    Steps entries;
     for (const char* entry : {"2", "Ada", "Bo", ""}) {
-        session.enter(entry);
+        for (Step& step : session.enter(entry)) {
+            entries.push_back(std::move(step));
+        }
     }
     EXPECT_TRUE(session.underWay());
     EXPECT_EQ(session.entries(), 4U);
-    EXPECT_TRUE(session.mapEnabled());
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), MakeStep(Step::Kind::MapButton, 1)), 1);
     const Steps panel = session.mapButton();
     ASSERT_EQ(panel.size(), 3U);
+    EXPECT_EQ(panel[1].kind, Step::Kind::View);
+    EXPECT_EQ(panel[1].value, 1);
     EXPECT_EQ(panel[1].text, "&Text");
     EXPECT_EQ(panel[1].lines, session.statusLines());
-    EXPECT_TRUE(session.panelShowing());
-    EXPECT_STREQ(session.caption(), "&Text");
     session.switchPauses();
     EXPECT_FALSE(session.pauses());
     EXPECT_EQ(session.game().PauseMs, 0);
-    session.newGame();
-    EXPECT_FALSE(session.panelShowing());
+    // A new game goes back to the log first.
+    const Steps again = session.newGame();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again[0].kind, Step::Kind::View);
+    EXPECT_EQ(again[0].value, 0);
+    EXPECT_EQ(again[0].text, "&Map");
     EXPECT_FALSE(session.underWay());
     EXPECT_FALSE(session.pauses());  // the switch stays as the player set it
 }
