@@ -1,75 +1,10 @@
-// The steps a session hands its front ends, and the one-line text selvarn-replay writes of each.
+// The steps a session hands its front ends, and the names they go by.
 #include "step.h"
 
 #include <string_view>
 #include <utility>
 
 namespace selvarn {
-
-namespace {
-
-void AppendJson(std::string_view text, std::string& out) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-void AppendJson(const std::vector<std::string>& lines, std::string& out) {
-    out += '[';
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        AppendJson(lines[i], out);
-    }
-    out += ']';
-}
-
-const char* TargetName(ColourTarget target) {
-    return target == ColourTarget::Background ? "background" : "text";
-}
-
-const char* BeginsName(Step::Begins begins) {
-    switch (begins) {
-        case Step::Begins::Entry:
-            return "entry";
-        case Step::Begins::NewGame:
-            return "new";
-        case Step::Begins::Panel:
-            return "panel";
-    }
-    return "";
-}
-
-// The seats' digits, in order: "13" for seats 1 and 3.
-std::string SeatDigits(const Seats& seats) {
-    std::string digits;
-    for (int seat = 1; seat <= kMaxPlayers; ++seat) {
-        if (seats[static_cast<std::size_t>(seat)]) {
-            digits += static_cast<char>('0' + seat);
-        }
-    }
-    return digits;
-}
-
-}  // namespace
 
 Step MakeStep(Step::Kind kind, int value) {
     Step step;
@@ -100,70 +35,59 @@ std::string PanelText(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string StepLine(const Step& step) {
+std::string_view StepName(Step::Kind kind) {
     using Kind = Step::Kind;
-    std::string line;
-    switch (step.kind) {
+    switch (kind) {
         case Kind::Edit:
-            line = "edit " + std::to_string(step.edit.cut) + ' ';
-            AppendJson(step.edit.append, line);
-            break;
+            return "edit";
         case Kind::Show:
-            line = "show";
-            break;
+            return "show";
         case Kind::Announce:
-            line = "announce ";
-            AppendJson(step.lines, line);
-            break;
+            return "announce";
         case Kind::Beep:
-            line = "beep";
-            break;
+            return "beep";
         case Kind::MapButton:
-            line = "map " + std::to_string(step.value);
-            break;
+            return "map";
         case Kind::View:
-            line = step.value != 0 ? "view panel " : "view log ";
-            AppendJson(step.text, line);
-            if (step.value != 0) {
-                line += ' ';
-                AppendJson(step.lines, line);
-            }
-            break;
+            return "view";
         case Kind::Pauses:
-            line = "pauses " + std::to_string(step.value);
-            break;
+            return "pauses";
         case Kind::ClearInput:
-            line = "clear-input";
-            break;
+            return "clear-input";
         case Kind::RestoreInput:
-            line = "restore-input ";
-            AppendJson(step.text, line);
-            break;
+            return "restore-input";
         case Kind::Begin:
-            line = std::string("begin ") + BeginsName(step.begins);
-            break;
+            return "begin";
         case Kind::AskColour:
-            line = std::string("ask-colour ") + TargetName(step.target);
-            break;
+            return "ask-colour";
         case Kind::Colour:
-            line =
-                std::string("colour ") + TargetName(step.target) + ' ' + std::to_string(step.value);
-            break;
+            return "colour";
         case Kind::ColourError:
-            line = "colour-error";
-            break;
+            return "colour-error";
         case Kind::Quit:
-            line = "quit";
-            break;
+            return "quit";
         case Kind::Computer:
-            line = "computer " + std::to_string(step.value) + ' ';
-            AppendJson(SeatDigits(step.seats), line);
-            break;
+            return "computer";
         case Kind::Wait:
-            line = "wait " + std::to_string(step.value);
-            break;
+            return "wait";
     }
-    return line;
+    return "";
+}
+
+std::string_view BeginsName(Step::Begins begins) {
+    switch (begins) {
+        case Step::Begins::Entry:
+            return "entry";
+        case Step::Begins::NewGame:
+            return "new";
+        case Step::Begins::Panel:
+            return "panel";
+    }
+    return "";
+}
+
+std::string_view TargetName(ColourTarget target) {
+    return target == ColourTarget::Background ? "background" : "text";
 }
 
 }  // namespace selvarn

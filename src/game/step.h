@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log.h"
@@ -82,8 +83,12 @@ Step BeginStep(Step::Begins begins);
 // The panel's lines as the panel shows them: each begun by a LF.
 std::string PanelText(const std::vector<std::string>& lines);
 
-// A step as one line of text: its name and its arguments, texts as JSON strings; see
-// selvarn-replay(6).
-std::string StepLine(const Step& step);
+// The names of a step's kind, of what a Begin step begins and of a colour's target, as
+// selvarn-replay writes them and the page reads them: "edit", "show", "announce", "beep", "map",
+// "view", "pauses", "clear-input", "restore-input", "begin", "ask-colour", "colour",
+// "colour-error", "quit", "computer", "wait"; "entry", "new", "panel"; "background", "text".
+std::string_view StepName(Step::Kind kind);
+std::string_view BeginsName(Step::Begins begins);
+std::string_view TargetName(ColourTarget target);
 
 }  // namespace selvarn

@@ -9,6 +9,7 @@
 
 #include "computer.h"
 #include "session.h"
+#include "step_line.h"
 #include "text.h"
 
 namespace selvarn {
@@ -36,7 +37,7 @@ struct SessionComputerTest : ::testing::Test {
             waitMs = -1;
         }
         for (const Step& step : steps) {
-            lines.push_back(StepLine(step));
+            lines.push_back(replay::StepLine(step));
             if (step.kind == Step::Kind::Wait) {
                 waitMs = step.value;
             }

@@ -16,6 +16,7 @@
 #include "session.h"
 #include "split_mix_random.h"
 #include "status.h"
+#include "step_line.h"
 #include "support.h"
 #include "text.h"
 
@@ -180,7 +181,7 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     const std::size_t shown = session->log().size();
     const Steps steps = session->newGame();
     ASSERT_GE(steps.size(), 2U);
-    EXPECT_EQ(StepLine(steps[0]), "begin new");
+    EXPECT_EQ(replay::StepLine(steps[0]), "begin new");
     EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
     EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
@@ -212,7 +213,7 @@ std::vector<std::string> Outline(const Steps& steps) {
         } else if (step.kind == Step::Kind::Announce) {
             out.emplace_back("announce");
         } else {
-            out.push_back(StepLine(step));
+            out.push_back(replay::StepLine(step));
         }
     }
     return out;

@@ -15,11 +15,12 @@
 #include "computer.h"
 #include "console.h"
 #include "game.h"
+#include "json.h"
 #include "numbers.h"
 #include "recording_console.h"
 #include "scripted_random.h"
 #include "session.h"
-#include "text.h"
+#include "step_line.h"
 
 namespace selvarn::replay {
 namespace {
@@ -71,19 +72,16 @@ class Writer {
     }
 
     void records(const Session& session) {
+        std::string json;
         if (options_.log) {
-            WriteJson(session.log().text(), out_);
-            out_ << '\n';
+            AppendJson(session.log().text(), json);
+            json += '\n';
         }
         if (options_.status) {
-            out_ << '[';
-            const std::vector<std::string> lines = session.statusLines();
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                out_ << (i == 0 ? "" : ",");
-                WriteJson(Utf16(lines[i]), out_);
-            }
-            out_ << "]\n";
+            AppendJson(session.statusLines(), json);
+            json += '\n';
         }
+        out_ << json;
     }
 
     // Whether the stream has ended on a line of its own.
@@ -109,42 +107,6 @@ class Writer {
             default:
                 break;
         }
-    }
-
-    // A JSON string: quotes, backslashes, control characters and lone surrogates escaped, every
-    // other character as UTF-8.
-    static void WriteJson(std::u16string_view text, std::ostream& out) {
-        static constexpr char Hex[] = "0123456789abcdef";
-        std::u16string plain;
-        const auto flush = [&plain, &out] {
-            out << Utf8(plain);
-            plain.clear();
-        };
-        out << '"';
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            const bool high = c >= 0xD800 && c <= 0xDBFF;
-            const bool paired =
-                high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-            if (paired) {
-                plain += c;
-                plain += text[++i];
-            } else if (c == u'"' || c == u'\\') {
-                flush();
-                out << '\\' << static_cast<char>(c);
-            } else if (c == u'\r' || c == u'\n') {
-                flush();
-                out << (c == u'\r' ? "\\r" : "\\n");
-            } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-                flush();
-                out << "\\u" << Hex[c >> 12] << Hex[c >> 8 & 0xF] << Hex[c >> 4 & 0xF]
-                    << Hex[c & 0xF];
-            } else {
-                plain += c;
-            }
-        }
-        flush();
-        out << '"';
     }
 
     const Options& options_;
