@@ -26,15 +26,6 @@ Step BeginStep(Step::Begins begins) {
     return step;
 }
 
-std::string PanelText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += '\n';
-        text += line;
-    }
-    return text;
-}
-
 std::string_view StepName(Step::Kind kind) {
     using Kind = Step::Kind;
     switch (kind) {

@@ -80,9 +80,6 @@ Step MakeStep(Step::Kind kind, std::string text);
 // The Begin step of what runs next.
 Step BeginStep(Step::Begins begins);
 
-// The panel's lines as the panel shows them: each begun by a LF.
-std::string PanelText(const std::vector<std::string>& lines);
-
 // The names of a step's kind, of what a Begin step begins and of a colour's target, as
 // selvarn-replay writes them and the page reads them: "edit", "show", "announce", "beep", "map",
 // "view", "pauses", "clear-input", "restore-input", "begin", "ask-colour", "colour",
