@@ -38,4 +38,15 @@ std::optional<Step> Announcements::Panel(const std::vector<std::string>& lines) 
     return announce;
 }
 
+Step Announcements::Caption(std::string_view caption) {
+    Step announce = MakeStep(Step::Kind::Announce);
+    std::string& spoken = announce.lines.emplace_back();
+    for (const char c : caption) {
+        if (c != '&') {
+            spoken += c;
+        }
+    }
+    return announce;
+}
+
 }  // namespace selvarn

@@ -219,18 +219,24 @@ void Session::run(const Input& input, Steps& steps) {
             }
             runEntry(input.text, steps);
             return;
-        case Input::Kind::NewGame:
+        case Input::Kind::NewGame: {
             // Back to the log first, or the new game could never be played: the button is
             // disabled by the rules and Enter does nothing while the panel shows.
-            if (panel_) {
+            const bool fromPanel = panel_;
+            if (fromPanel) {
                 panel_ = false;
                 steps.push_back(ViewStep(false));
             }
             underWay_ = false;
             steps.push_back(BeginStep(Step::Begins::NewGame));
+            if (fromPanel) {
+                // Said as the new game begins, with its greeting.
+                steps.push_back(Announcements::Caption(MapCaption));
+            }
             game_.NewGame();
             timeline_.play(steps);
             return;
+        }
         case Input::Kind::Pauses:
             setPauses(!pauses());
             steps.push_back(MakeStep(Step::Kind::Pauses, pauses() ? 1 : 0));
@@ -242,6 +248,7 @@ void Session::run(const Input& input, Steps& steps) {
             panel_ = !panel_;
             if (!panel_) {
                 steps.push_back(ViewStep(false));
+                steps.push_back(Announcements::Caption(MapCaption));
                 return;
             }
             {

@@ -36,11 +36,6 @@ QString FromCore(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The caption as it is read out: without the mark of its access key.
-QString Spoken(const QString& caption) {
-    return QString(caption).remove(QLatin1Char('&'));
-}
-
 QFont LogFont() {
     QFont font(QStringLiteral("Courier New"), 12);
     font.setStyleHint(QFont::TypeWriter);
@@ -331,9 +326,9 @@ void Form1::Command1_Click() {
 }
 
 void Form1::view(const Step& step) {
-    const QString caption = FromCore(step.text);
-    const bool wasPanel = Text1->isHidden();
-    Command1->setCaption(caption);
+    // The session says the new caption as the log comes back: the button tells no screen reader
+    // of it (see CaptionButton).
+    Command1->setCaption(FromCore(step.text));
     if (step.value != 0) {
         // Far larger than the window: the outer size counted in twips, as pixels.
         const QRect outer = frameGeometry();
@@ -344,10 +339,6 @@ void Form1::view(const Step& step) {
         Text1->hide();
     } else {
         Text1->show();
-        if (wasPanel) {
-            // The button tells no screen reader of its new caption (see CaptionButton).
-            Announcer->announce(Spoken(caption));
-        }
     }
 }
 

@@ -267,10 +267,10 @@ TEST(Timeline, RunsEachInputInItsTurn) {
           {"enter 7", {"clear-input"}},
           {"tick",
            {"show", "announce", "begin panel", "view panel", "announce", "restore-input \"7\""}}}},
-        {"Enter does nothing while the panel shows; Text brings the log back",
+        {"Enter does nothing while the panel shows; Text brings the log back, and says so",
          {{"map", {"begin panel", "view panel", "announce"}},
           {"enter 5", {}},
-          {"map", {"view log"}},
+          {"map", {"view log", "announce"}},
           {"enter 1", pausing}}},
         {"the pause switch flipped during a pause turns once the entry is done",
          {{"enter 1", pausing},
@@ -284,7 +284,7 @@ TEST(Timeline, RunsEachInputInItsTurn) {
           {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
         {"Ny while the panel shows brings the log back first",
          {{"map", {"begin panel", "view panel", "announce"}},
-          {"new", {"view log", "begin new", "map 0", "show", "announce"}}}},
+          {"new", {"view log", "begin new", "announce", "map 0", "show", "announce"}}}},
         {"a click that waited does nothing once the button is disabled",
          {{"enter 1", pausing},
           {"new", {}},
@@ -359,6 +359,33 @@ TEST(Timeline, TheStateTheFrontEndsMirror) {
     EXPECT_EQ(again[0].text, "&Map");
     EXPECT_FALSE(session.underWay());
     EXPECT_FALSE(session.pauses());  // the switch stays as the player set it
+}
+
+// The button tells no screen reader of its new caption: the log coming back says it, whether
+// Text or Ny brings it back, and nothing else does.
+TEST(Timeline, TheLogComingBackSaysTheButtonsCaption) {
+    const std::vector<std::string> map = {"Map"};
+    const auto said = [](const Steps& steps) {
+        std::vector<std::vector<std::string>> announced;
+        for (const Step& step : steps) {
+            if (step.kind == Step::Kind::Announce) {
+                announced.push_back(step.lines);
+            }
+        }
+        return announced;
+    };
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    ASSERT_EQ(session->mapButton().back().kind, Step::Kind::Announce);  // the panel's lines
+    EXPECT_EQ(said(session->mapButton()), std::vector<std::vector<std::string>>{map});
+    session->mapButton();
+    const std::vector<std::vector<std::string>> again = said(session->newGame());
+    ASSERT_EQ(again.size(), 2U);
+    EXPECT_EQ(again[0], map);
+    EXPECT_EQ(again[1].front(), "Velkommen til Selvarn v.1.0");
+    // A new game from the log says no caption.
+    const std::vector<std::vector<std::string>> fromLog = said(session->newGame());
+    ASSERT_EQ(fromLog.size(), 1U);
+    EXPECT_EQ(fromLog[0].front(), "Velkommen til Selvarn v.1.0");
 }
 
 // What a screen reader is given: each showing of the log announces the lines written since the
