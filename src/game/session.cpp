@@ -188,6 +188,7 @@ void Session::runEntry(std::string_view text, Steps& steps) {
     underWay_ = true;
     steps.push_back(BeginStep(Step::Begins::Entry));
     game_.OK(text, true);
+    names_.noteNames(game_);
     computer_.follow(game_.PlayerCount, steps);
     timeline_.play(steps);
 }

@@ -24,6 +24,7 @@
 #include "game.h"
 #include "input_queue.h"
 #include "log.h"
+#include "name_isolation.h"
 #include "palette.h"
 #include "recording_console.h"
 #include "step.h"
@@ -109,6 +110,10 @@ class Session {
     // The calls of the entry in hand recorded so far.
     std::size_t recorded() const { return console_.calls().size(); }
 
+    // The players' names to isolate where lines are drawn: noted as the rules take them, and
+    // kept, so that lines written before a new game keep their names isolated.
+    const NameIsolation& names() const { return names_; }
+
     // The rules, to read.
     const Game& game() const { return game_; }
 
@@ -146,6 +151,7 @@ class Session {
     bool ended_ = false;
     // The seats the computer plays, the items open in its menu, and its pause before an entry.
     ComputerTurns computer_;
+    NameIsolation names_;
 };
 
 }  // namespace selvarn

@@ -123,9 +123,8 @@ class WebGame {
     // end in UTF-16 code units and the isolates that open and close it (see NameSpan), for the
     // page to show each name isolated.
     val nameSpans(const std::string& line) {
-        names_.noteNames(session_.game());
         val flat = val::array();
-        for (const NameSpan& span : names_.spans(Utf16(line))) {
+        for (const NameSpan& span : session_.names().spans(Utf16(line))) {
             flat.call<void>("push", val(span.begin), val(span.end), val(span.opens),
                             val(span.closes));
         }
@@ -143,7 +142,6 @@ class WebGame {
 
     bool seeded_ = false;
     Session session_;
-    NameIsolation names_;
 };
 
 // Where the first line break of a text stands, in UTF-16 code units, or -1 when it has none.

@@ -92,7 +92,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Label1->move(0, 0);
     Label1->setAccessibleName(QStringLiteral("Status"));
     Label1->setCover(Text1);
-    Label1->names().follow(session_.game());
+    Label1->names().follow(session_.names());
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
@@ -107,7 +107,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     SetColour(Text1, QPalette::Text, Qt::black);
     Text1->setAccessibleName(QStringLiteral("Logg"));
     log_.reportChangesOf(Text1);
-    Text1->names().follow(session_.game());
+    Text1->names().follow(session_.names());
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("Inndata"));

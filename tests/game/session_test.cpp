@@ -361,6 +361,27 @@ TEST(Timeline, TheStateTheFrontEndsMirror) {
     EXPECT_FALSE(session.pauses());  // the switch stays as the player set it
 }
 
+// The names with direction controls are noted as the rules take them, for every front end to
+// draw isolated, and stay noted through a new game.
+TEST(Timeline, NotesTheNamesToIsolateAsTheRulesTakeThem) {
+    Session session(Session::SeededRandom(42));
+    session.start();
+    session.enter("2");
+    EXPECT_TRUE(session.names().empty());
+    session.enter(
+        "\xe2\x80\xae"
+        "Ada");  // RIGHT-TO-LEFT OVERRIDE, then the name
+    EXPECT_FALSE(session.names().empty());
+    session.enter("Bo");
+    const std::vector<NameSpan> spans = session.names().spans(u"Prospectors \u202eAda, spiller 1");
+    ASSERT_EQ(spans.size(), 1U);
+    EXPECT_EQ(spans[0].begin, 12U);
+    EXPECT_EQ(spans[0].end, 16U);
+    EXPECT_TRUE(session.names().spans(u"Prospectors Bo, spiller 2").empty());
+    session.newGame();
+    EXPECT_EQ(session.names().spans(u"\u202eAda").size(), 1U);
+}
+
 // The button tells no screen reader of its new caption: the log coming back says it, whether
 // Text or Ny brings it back, and nothing else does.
 TEST(Timeline, TheLogComingBackSaysTheButtonsCaption) {
