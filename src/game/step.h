@@ -14,7 +14,7 @@
 namespace selvarn {
 
 // The two colours the Rediger menu sets: the log's background and its text.
-enum class ColourTarget : char { Background = 'B', Text = 'T' };
+enum class ColourTarget : char { Background, Text };
 
 // A set of seats, by number 1 to kMaxPlayers: whether each is in it (index 0 stands for no seat).
 using Seats = std::array<bool, kMaxPlayers + 1>;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "name_isolation.h"
@@ -50,27 +51,48 @@ class BrowserRandom final : public RandomSource {
     std::optional<SplitMixRandom> generator_;
 };
 
+// An empty array that no one can change, for every step without lines or seats.
+val NoItems() {
+    static const val none = val::global("Object").call<val>("freeze", val::array());
+    return none;
+}
+
+// The JavaScript string of a name of a step's kind, of what it begins or of its target: made once
+// for each, as every step carries all three.
+template <typename Enum, typename Namer>
+val NameOf(Enum value, Namer name) {
+    static std::vector<val> names;
+    const auto index = static_cast<std::size_t>(value);
+    while (names.size() <= index) {
+        names.push_back(val(std::string(name(static_cast<Enum>(names.size())))));
+    }
+    return names[index];
+}
+
 // A step as the page takes it: an object with the step's fields by name. kind, begins and target
 // are named as StepName, BeginsName and TargetName name them; cut and append are the edit's (the
 // characters, UTF-16 code units, cut from the log's front, and the text added); lines is an array
-// of texts, and seats an array of booleans by seat number (index 0 stands for no seat).
+// of texts; seats, on a Computer step, an array of booleans by seat number (index 0 stands for
+// no seat), and empty on any other.
 val StepValue(const Step& step) {
     val value = val::object();
-    value.set("kind", val(std::string(StepName(step.kind))));
+    value.set("kind", NameOf(step.kind, StepName));
     value.set("text", val(step.text));
     value.set("value", val(step.value));
     value.set("cut", val(step.edit.cut));
     value.set("append", val(step.edit.append));
-    val lines = val::array();
+    val lines = step.lines.empty() ? NoItems() : val::array();
     for (const std::string& line : step.lines) {
         lines.call<void>("push", val(line));
     }
     value.set("lines", lines);
-    value.set("target", val(std::string(TargetName(step.target))));
-    value.set("begins", val(std::string(BeginsName(step.begins))));
-    val seats = val::array();
-    for (const bool seat : step.seats) {
-        seats.call<void>("push", val(seat));
+    value.set("target", NameOf(step.target, TargetName));
+    value.set("begins", NameOf(step.begins, BeginsName));
+    val seats = step.kind == Step::Kind::Computer ? val::array() : NoItems();
+    if (step.kind == Step::Kind::Computer) {
+        for (const bool seat : step.seats) {
+            seats.call<void>("push", val(seat));
+        }
     }
     value.set("seats", seats);
     return value;
