@@ -5,6 +5,7 @@
 
 #include "announcements.h"
 #include "computer.h"
+#include "palette.h"
 #include "split_mix_random.h"
 #include "status.h"
 

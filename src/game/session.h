@@ -8,8 +8,8 @@
 //
 // Its parts: the input that waits its turn (input_queue.h), the rules' calls played as steps up
 // to each pause (timeline.h), what a screen reader is given (announcements.h), the computer's
-// seats and its pause before each entry (computer_turns.h), and the colour dialog's palette
-// (palette.h). This file decides what runs next and runs it.
+// seats and its pause before each entry (computer_turns.h), the colour dialog's rule (palette.h)
+// and the names to isolate (name_isolation.h). This file decides what runs next and runs it.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,6 @@
 #include "input_queue.h"
 #include "log.h"
 #include "name_isolation.h"
-#include "palette.h"
 #include "recording_console.h"
 #include "step.h"
 #include "timeline.h"
