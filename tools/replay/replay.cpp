@@ -378,12 +378,18 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
     }
     std::string_view entry;
     std::string computerEntry;
+    // The computer's entries since the last line of the input was read.
+    std::uint64_t inARow = 0;
     for (;;) {
         const std::optional<int> seat = SeatToMove(session.game());
         if (seat && options.computer[static_cast<std::size_t>(*seat)]) {
+            if (inARow == options.maxEntries) {
+                return kStopped;
+            }
+            ++inARow;
             computerEntry = ComputerEntry(session.game());
             entry = computerEntry;
-        } else if (!nextEntry(entry)) {
+        } else if (inARow = 0; !nextEntry(entry)) {
             break;  // the end of the input, at a prompt that waits for a person
         }
         if (options.record != nullptr) {
