@@ -13,6 +13,8 @@
 
 #include "console.h"
 #include "name_isolation.h"
+#include "numbers.h"
+#include "palette.h"
 #include "session.h"
 #include "split_mix_random.h"
 #include "text.h"

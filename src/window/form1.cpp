@@ -23,6 +23,7 @@
 #include "icon.h"
 #include "input_line.h"
 #include "log_scroll_bar.h"
+#include "palette.h"
 
 namespace selvarn {
 namespace {

@@ -1,5 +1,5 @@
 // The session every front end runs: the log's text and its edits, the recorded calls, the pause
-// switch, the panel, the palette, the colour dialog's rule, the seed and the line-break rule.
+// switch, the panel, the timeline of its input and what it announces.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -379,32 +379,6 @@ TEST(Timeline, AnnouncesTheLinesThatHoldSomethingOncePerShowing) {
     }
 }
 
-TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
-    const struct {
-        const char* line;
-        bool blank;
-    } cases[] = {
-        {"", true},
-        {" ", true},
-        {"\t \t", true},
-        {"\xc2\xa0", true},
-        {"\xe2\x80\x83", true},
-        {"\xe3\x80\x80", true},
-        {" a ", false},
-        {".", false},
-        {"\xc3\xa5", false},
-        {"\f\v\r", true},
-        {"\x1f", false},
-        {"~", false},
-        {"\xe2\x80\x8b", false},
-        {"\xff", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(BlankLine(c.line), c.blank);
-    }
-}
-
 TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
     std::unique_ptr<RandomSource> seeded = Session::SeededRandom(42);
     SplitMixRandom reference(42);
@@ -412,83 +386,6 @@ TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
         seeded->reseed();
         EXPECT_EQ(seeded->next(), reference.next());
     }
-}
-
-TEST(Palette, ColoursAsCssWritesThem) {
-    // The classic PC text palette: the eight dark colours, light grey, then the bright eight.
-    const char* const colours[] = {
-        "#000000", "#000080", "#008000", "#008080", "#800000", "#800080", "#808000", "#c0c0c0",
-        "#808080", "#0000ff", "#00ff00", "#00ffff", "#ff0000", "#ff00ff", "#ffff00", "#ffffff",
-    };
-    ASSERT_EQ(Palette.size(), std::size(colours));
-    for (int index = 0; index < 16; ++index) {
-        SCOPED_TRACE("colour " + std::to_string(index));
-        EXPECT_EQ(ColourHex(index), colours[index]);
-    }
-}
-
-TEST(ColourIndex, RoundsTheEntryAndRefusesAnythingOutsideThePalette) {
-    const struct {
-        const char* entry;
-        std::optional<int> index;
-    } cases[] = {
-        {"0", 0},    {"15", 15},   {"7", 7},     {"15.4", 15}, {"14.5", 14},  {"0.5", 0},
-        {"-0.5", 0}, {"15.5", {}}, {"-1", {}},   {"16", {}},   {"40000", {}}, {"", 0},
-        {"&HE", 14}, {"abc", 0},   {" 1 2", 12}, {"1e1", 10},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(ColourIndex(c.entry), c.index);
-    }
-}
-
-TEST(ParseSeed, WholeNumbersOnly) {
-    EXPECT_EQ(ParseSeed("0"), 0U);
-    EXPECT_EQ(ParseSeed("18446744073709551615"), 18446744073709551615ULL);
-    for (const char* bad : {"", "-1", "1.5", "12a", " 1", "18446744073709551616"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseSeed(bad).has_value());
-    }
-}
-
-TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
-    const struct {
-        std::u16string text;
-        std::size_t at;
-    } cases[] = {
-        {u"3\n7", 1},
-        {u"3\r\n7", 1},
-        {u"3\r7", 1},
-        {u"Per\vOla", 3},
-        {u"Per\fOla", 3},
-        {u"Per\u0085Ola", 3},
-        {u"Per\u2028Ola", 3},
-        {u"Per\u2029Ola", 3},
-        {u"\nPer", 0},
-        {u"Per\tOla", std::u16string::npos},
-        {u"", std::u16string::npos},
-        {u"Per Ola", std::u16string::npos},
-        {u"\u00a0\u200b", std::u16string::npos},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.text));
-        EXPECT_EQ(FirstLineBreak(c.text), c.at);
-    }
-}
-
-TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {
-    EXPECT_EQ(Utf16("Bjørn 😀"), u"Bjørn 😀");
-    EXPECT_EQ(Utf8(u"Bjørn 😀"), "Bjørn 😀");
-    // A byte that begins no sequence, a cut-off sequence and an overlong form.
-    EXPECT_EQ(Utf16("a\xff"
-                    "b"),
-              u"a\ufffdb");
-    EXPECT_EQ(Utf16("a\xc3"), u"a\ufffd");
-    EXPECT_EQ(Utf16("\xc0\xaf"), u"\ufffd\ufffd");
-    // A lone surrogate, as a browser encodes it, comes back as itself.
-    const std::u16string lone(1, char16_t{0xD83D});
-    EXPECT_EQ(Utf8(lone), "\xed\xa0\xbd");
-    EXPECT_EQ(Utf16(Utf8(lone)), lone);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numbers.h"
 #include "replay.h"
 #include "session.h"
 
