@@ -16,6 +16,9 @@ class ComputerTurns {
     // The computer plays seat n or gives it back; false, and nothing changes, when the seat's
     // item cannot be chosen.
     bool set(int seat, bool on);
+    // The computer plays seat n (1 to 6) or gives it back, whether or not its item is open: for
+    // tools that name the seats before the game has its players. False for any other seat.
+    bool preset(int seat, bool on);
     // The seats whose items can be chosen: 1 to open().
     int open() const { return open_; }
 

@@ -40,7 +40,7 @@ Steps Session::start() {
     steps.push_back(MakeStep(Step::Kind::MapButton, 0));
     steps.push_back(MakeStep(Step::Kind::Begin, std::string("new")));
     game_.Game_Start();
-    computer_.openFor(game_.PlayerCount);  // the items start as the state is
+    computer_.openFor(players());  // the items start as the state is
     timeline_.play(steps);
     runWaiting(steps);
     return steps;
@@ -103,6 +103,7 @@ Steps Session::quit() {
     computer_.setPausing(false);
     asking_ = false;
     waiting_.clear();
+    restored_.clear();
     ended_ = true;
     return {MakeStep(Step::Kind::Quit)};
 }
@@ -114,7 +115,9 @@ Steps Session::tick() {
     }
     if (computer_.pausing()) {
         computer_.setPausing(false);
-        if (computerToMove()) {  // not when the seat was given back meanwhile
+        // Not when the seat was given back meanwhile, nor before what was chosen during the
+        // pause: that comes first (Ny ends the old game before the computer types in it).
+        if (computerToMove() && !waiting_.holdsCommand()) {
             runComputer(steps);
         }
         runWaiting(steps);
@@ -138,6 +141,11 @@ std::vector<ConsoleCall> Session::recordEntry(std::string_view text) {
     return console_.take();
 }
 
+std::vector<ConsoleCall> Session::recordComputer(std::string& entry) {
+    entry = computerEntry();
+    return console_.take();
+}
+
 void Session::setPauses(bool on) {
     game_.PauseMs = on ? SwitchedPauseMs : std::int16_t{0};
 }
@@ -151,6 +159,12 @@ void Session::take(Input input, Steps& steps) {
         return;
     }
     if (busy()) {
+        // The computer's pause only waits for its entry: the pause switch turns at once, as the
+        // seats' items do, unless a command chosen before it waits.
+        if (input.kind == Input::Kind::Pauses && computer_.pausing() && !waiting_.holdsCommand()) {
+            run(input, steps);
+            return;
+        }
         waiting_.push(std::move(input));
         return;
     }
@@ -163,7 +177,7 @@ Steps Session::setComputer(int seat, bool on) {
     if (ended_ || !computer_.set(seat, on)) {
         return steps;  // a disabled item, or the program has ended
     }
-    computer_.step(game_.PlayerCount, steps);
+    computer_.step(players(), steps);
     if (!busy()) {
         runWaiting(steps);  // the seat's prompt may be the one the game waits at
     }
@@ -179,14 +193,35 @@ bool Session::computerToMove() const {
     return !panel_ && seat && computer(*seat);
 }
 
+int Session::players() const {
+    return game_.Phase == Phase::PlayerCount ? 0 : game_.PlayerCount;
+}
+
 void Session::runComputer(Steps& steps) {
-    const std::string entry = ComputerEntry(game_);
+    steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
+    computerEntry();
+    computer_.follow(players(), steps);
+    timeline_.play(steps);
+}
+
+std::string Session::computerEntry() {
+    std::string entry = ComputerEntry(game_);
     ++entries_;
     underWay_ = true;
-    steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
     game_.OK(entry, true);
-    computer_.follow(game_.PlayerCount, steps);
-    timeline_.play(steps);
+    return entry;
+}
+
+void Session::restoreInput(Steps& steps) {
+    if (restored_.empty()) {
+        return;
+    }
+    Step step = MakeStep(Step::Kind::RestoreInput, std::move(restored_));
+    restored_.clear();
+    // Before a wait or the colour prompt: what a front end draws after them waits for them.
+    const bool last = !steps.empty() && (steps.back().kind == Step::Kind::Wait ||
+                                         steps.back().kind == Step::Kind::AskColour);
+    steps.insert(last ? steps.end() - 1 : steps.end(), std::move(step));
 }
 
 void Session::runWaiting(Steps& steps) {
@@ -201,36 +236,39 @@ void Session::runWaiting(Steps& steps) {
                 computer_.setPausing(true);
                 steps.push_back(MakeStep(Step::Kind::Wait, game_.PauseMs));
             }
-            return;
+            break;
         }
         run(*input, steps);
     }
+    restoreInput(steps);
 }
 
 void Session::run(const Input& input, Steps& steps) {
     switch (input.kind) {
         case Input::Kind::Entry:
             if (panel_) {
-                steps.push_back(MakeStep(Step::Kind::RestoreInput, input.text));
+                restored_ += input.text;  // handed back with the others once nothing more runs
                 return;
             }
             ++entries_;
             underWay_ = true;
             steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
             game_.OK(input.text, true);
-            computer_.follow(game_.PlayerCount, steps);
+            computer_.follow(players(), steps);
             timeline_.play(steps);
             return;
         case Input::Kind::NewGame:
             // Back to the log first, or the new game could never be played: the button is
             // disabled by the rules and Enter does nothing while the panel shows.
             if (panel_) {
+                restoreInput(steps);
                 panel_ = false;
                 steps.push_back(ViewStep(false));
             }
             underWay_ = false;
             steps.push_back(MakeStep(Step::Kind::Begin, std::string("new")));
             game_.NewGame();
+            computer_.follow(players(), steps);  // no seats open until it has its players
             timeline_.play(steps);
             return;
         case Input::Kind::Pauses:
@@ -240,6 +278,9 @@ void Session::run(const Input& input, Steps& steps) {
         case Input::Kind::Map:
             if (!timeline_.mapEnabled()) {
                 return;  // a click that waited does nothing once the button is disabled
+            }
+            if (panel_) {
+                restoreInput(steps);  // what waited behind the panel, before the log is back
             }
             panel_ = !panel_;
             if (!panel_) {

@@ -179,10 +179,11 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     session->enter("2");
     const std::size_t shown = session->log().size();
     const Steps steps = session->newGame();
-    ASSERT_GE(steps.size(), 2U);
+    ASSERT_GE(steps.size(), 3U);
     EXPECT_EQ(StepLine(steps[0]), "begin new");
-    EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
-    EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
+    EXPECT_EQ(StepLine(steps[1]), "computer 0 \"\"");  // no seats until it has its players
+    EXPECT_EQ(steps[2].kind, Step::Kind::Edit);
+    EXPECT_EQ(steps[2].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
     EXPECT_EQ(session->game().PauseMs, 500);
 }
@@ -280,15 +281,17 @@ TEST(Timeline, RunsEachInputInItsTurn) {
         {"Ny during a pause starts the new game afterwards",
          {{"enter 1", pausing},
           {"new", {}},
-          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+          {"tick",
+           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"Ny while the panel shows brings the log back first",
          {{"map", {"begin panel", "view panel", "announce"}},
-          {"new", {"view log", "begin new", "map 0", "show", "announce"}}}},
+          {"new", {"view log", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a click that waited does nothing once the button is disabled",
          {{"enter 1", pausing},
           {"new", {}},
           {"map", {}},
-          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+          {"tick",
+           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a colour waits its turn, and what comes behind it waits for the dialog",
          {{"enter 1", pausing},
           {"colour background", {}},
