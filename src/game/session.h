@@ -47,7 +47,10 @@ class Session {
     // The window's load event: the pause switch on, the log in view, then the greeting.
     Steps start();
 
-    // Input as it comes. What arrives while something runs or waits is run after it, in order.
+    // Input as it comes. What arrives while something runs or waits is run after it, in order;
+    // while the computer has the move, entries wait for a person's prompt and commands come
+    // before the computer's entry (the pause switch turns at once during its pause), and Ny
+    // takes with it the entries typed before it that still wait.
     // Enter in the input line with its text.
     Steps enter(std::string_view text);
     // Fil > Ny.

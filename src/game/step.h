@@ -32,8 +32,9 @@ struct Step {
         Pauses,
         // Empty the input line.
         ClearInput,
-        // Put `text` back at the front of the input line: an entry that waited while the panel
-        // came up, which Enter would not have handed over while the panel shows.
+        // Put `text` back at the front of the input line, the caret kept where it was in what
+        // was typed since: the entries that waited while the panel came up, which Enter would
+        // not have handed over while the panel shows, as one text in the order typed.
         RestoreInput,
         // What runs next begins: `text` is "entry", "new" (a new game) or "panel".
         Begin,

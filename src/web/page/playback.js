@@ -78,9 +78,13 @@ export function draw(steps) {
             case 'C':
                 Text2.value = '';
                 break;
-            case 'R':
-                Text2.setRangeText(text, 0, 0, 'end');
+            case 'R': {
+                // Before what was typed since, the caret kept where it was in that text.
+                const [start, end] = [Text2.selectionStart, Text2.selectionEnd];
+                Text2.setRangeText(text, 0, 0);
+                Text2.setSelectionRange(start + text.length, end + text.length);
                 break;
+            }
             case 'N':
                 live.begin();
                 focusAfter ||= text !== 'panel';
