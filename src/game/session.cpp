@@ -216,12 +216,8 @@ void Session::restoreInput(Steps& steps) {
     if (restored_.empty()) {
         return;
     }
-    Step step = MakeStep(Step::Kind::RestoreInput, std::move(restored_));
+    steps.push_back(MakeStep(Step::Kind::RestoreInput, std::move(restored_)));
     restored_.clear();
-    // Before a wait or the colour prompt: what a front end draws after them waits for them.
-    const bool last = !steps.empty() && (steps.back().kind == Step::Kind::Wait ||
-                                         steps.back().kind == Step::Kind::AskColour);
-    steps.insert(last ? steps.end() - 1 : steps.end(), std::move(step));
 }
 
 void Session::runWaiting(Steps& steps) {
@@ -240,7 +236,10 @@ void Session::runWaiting(Steps& steps) {
         }
         run(*input, steps);
     }
-    restoreInput(steps);
+    // Once nothing more runs: entries that wait behind the colour prompt join those before it.
+    if (!busy()) {
+        restoreInput(steps);
+    }
 }
 
 void Session::run(const Input& input, Steps& steps) {

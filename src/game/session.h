@@ -141,7 +141,8 @@ class Session {
     std::string computerEntry();
     // The players whose seats the Datamaskin menu opens: none while a new game asks how many.
     int players() const;
-    // The entries that waited while the panel came up, back into the input line as one text.
+    // The entries that waited while the panel came up, back into the input line as one text:
+    // once nothing more runs, or as the panel goes.
     void restoreInput(Steps& steps);
 
     friend struct SessionBackdoor;  // tests set up the rules directly

@@ -396,6 +396,7 @@ TEST(Timeline, EntriesThatWaitBehindThePanelComeBackAsOneTextInTheOrderTyped) {
         {"two entries", {"enter 5", "enter 6"}, "56"},
         {"three, one of them empty", {"enter 5", "enter", "enter 67"}, "567"},
         {"the pause switch between them", {"enter 5", "pauses", "enter 6"}, "56"},
+        {"the colour prompt between them", {"enter 5", "colour text", "enter 6"}, "56"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,12 +406,17 @@ TEST(Timeline, EntriesThatWaitBehindThePanelComeBackAsOneTextInTheOrderTyped) {
         for (const std::string& event : c.during) {
             Give(*session, event);
         }
-        const Outlines tick = Outline(Give(*session, "tick"));
-        const auto restores = std::count_if(tick.begin(), tick.end(), [](const std::string& l) {
+        // The tick, and the colour prompt's answer where it opened.
+        Outlines after = Outline(Give(*session, "tick"));
+        if (session->busy()) {
+            const Outlines answer = Outline(Give(*session, "colour-entry 1"));
+            after.insert(after.end(), answer.begin(), answer.end());
+        }
+        const auto restores = std::count_if(after.begin(), after.end(), [](const std::string& l) {
             return l.starts_with("restore-input");
         });
         EXPECT_EQ(restores, 1);
-        EXPECT_EQ(tick.back(), "restore-input \"" + std::string(c.restored) + "\"");
+        EXPECT_EQ(after.back(), "restore-input \"" + std::string(c.restored) + "\"");
         EXPECT_TRUE(session->panelShowing());
         EXPECT_FALSE(session->busy());
     }
