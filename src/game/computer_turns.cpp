@@ -20,7 +20,11 @@ bool ComputerTurns::plays(int seat) const {
 }
 
 bool ComputerTurns::set(int seat, bool on) {
-    if (seat < 1 || seat > open_) {
+    return seat <= open_ && preset(seat, on);
+}
+
+bool ComputerTurns::preset(int seat, bool on) {
+    if (seat < 1 || seat > 6) {
         return false;
     }
     seats_[static_cast<std::size_t>(seat)] = on;

@@ -14,6 +14,10 @@ class ComputerTurns {
     // The computer plays seat n or gives it back; false, and nothing changes, when the seat's
     // item cannot be chosen.
     bool set(int seat, bool on);
+    // The computer plays seat n (1 to kMaxPlayers) or gives it back, whether or not its item is
+    // open: for tools that name the seats before the game has its players. False for any other
+    // seat.
+    bool preset(int seat, bool on);
 
     // The items open for a game of `playerCount` players, as the menu starts: no step.
     void openFor(int playerCount);

@@ -26,8 +26,12 @@ class InputQueue {
     bool empty() const { return waiting_.empty(); }
     void clear() { waiting_.clear(); }
 
+    // Whether a command (any input but an entry) waits.
+    bool holdsCommand() const;
+
     // The input whose turn it is, taken out of the queue: the oldest, or while the computer has
-    // the move the oldest that is no entry. Nothing when no input may run.
+    // the move the oldest that is no entry. Nothing when no input may run. A new game taken
+    // past entries takes them with it: they were typed for the old game's next person.
     std::optional<Input> next(bool computerHasMove);
 
   private:

@@ -41,7 +41,7 @@ Steps Session::start() {
     steps.push_back(MakeStep(Step::Kind::MapButton, 0));
     steps.push_back(BeginStep(Step::Begins::NewGame));
     game_.Game_Start();
-    computer_.openFor(game_.PlayerCount);  // the items start as the state is
+    computer_.openFor(players());  // the items start as the state is
     timeline_.play(steps);
     runWaiting(steps);
     return steps;
@@ -104,6 +104,7 @@ Steps Session::quit() {
     computer_.setPausing(false);
     asking_ = false;
     waiting_.clear();
+    restored_.clear();
     ended_ = true;
     return {MakeStep(Step::Kind::Quit)};
 }
@@ -115,7 +116,9 @@ Steps Session::tick() {
     }
     if (computer_.pausing()) {
         computer_.setPausing(false);
-        if (computerToMove()) {  // not when the seat was given back meanwhile
+        // Not when the seat was given back meanwhile, nor before what was chosen during the
+        // pause: that comes first (Ny ends the old game before the computer types in it).
+        if (computerToMove() && !waiting_.holdsCommand()) {
             runComputer(steps);
         }
         runWaiting(steps);
@@ -139,6 +142,12 @@ std::vector<ConsoleCall> Session::recordEntry(std::string_view text) {
     return console_.take();
 }
 
+std::vector<ConsoleCall> Session::recordComputer(std::string& entry) {
+    entry = ComputerEntry(game_);
+    handOver(entry);
+    return console_.take();
+}
+
 void Session::setPauses(bool on) {
     game_.PauseMs = on ? SwitchedPauseMs : std::int16_t{0};
 }
@@ -152,6 +161,12 @@ void Session::take(Input input, Steps& steps) {
         return;
     }
     if (busy()) {
+        // The computer's pause only waits for its entry: the pause switch turns at once, as the
+        // seats' items do, unless a command chosen before it waits.
+        if (input.kind == Input::Kind::Pauses && computer_.pausing() && !waiting_.holdsCommand()) {
+            run(input, steps);
+            return;
+        }
         waiting_.push(std::move(input));
         return;
     }
@@ -164,7 +179,7 @@ Steps Session::setComputer(int seat, bool on) {
     if (ended_ || !computer_.set(seat, on)) {
         return steps;  // a disabled item, or the program has ended
     }
-    computer_.step(game_.PlayerCount, steps);
+    computer_.step(players(), steps);
     if (!busy()) {
         runWaiting(steps);  // the seat's prompt may be the one the game waits at
     }
@@ -180,18 +195,34 @@ bool Session::computerToMove() const {
     return !panel_ && seat && computer(*seat);
 }
 
+int Session::players() const {
+    return game_.Phase == Phase::PlayerCount ? 0 : game_.PlayerCount;
+}
+
 void Session::runComputer(Steps& steps) {
     runEntry(ComputerEntry(game_), steps);
 }
 
 void Session::runEntry(std::string_view text, Steps& steps) {
+    steps.push_back(BeginStep(Step::Begins::Entry));
+    handOver(text);
+    computer_.follow(players(), steps);
+    timeline_.play(steps);
+}
+
+void Session::handOver(std::string_view text) {
     ++entries_;
     underWay_ = true;
-    steps.push_back(BeginStep(Step::Begins::Entry));
     game_.OK(text, true);
     names_.noteNames(game_);
-    computer_.follow(game_.PlayerCount, steps);
-    timeline_.play(steps);
+}
+
+void Session::restoreInput(Steps& steps) {
+    if (restored_.empty()) {
+        return;
+    }
+    steps.push_back(MakeStep(Step::Kind::RestoreInput, std::move(restored_)));
+    restored_.clear();
 }
 
 void Session::runWaiting(Steps& steps) {
@@ -206,9 +237,13 @@ void Session::runWaiting(Steps& steps) {
                 computer_.setPausing(true);
                 steps.push_back(MakeStep(Step::Kind::Wait, game_.PauseMs));
             }
-            return;
+            break;
         }
         run(*input, steps);
+    }
+    // Once nothing more runs: entries that wait behind the colour prompt join those before it.
+    if (!busy()) {
+        restoreInput(steps);
     }
 }
 
@@ -216,7 +251,7 @@ void Session::run(const Input& input, Steps& steps) {
     switch (input.kind) {
         case Input::Kind::Entry:
             if (panel_) {
-                steps.push_back(MakeStep(Step::Kind::RestoreInput, input.text));
+                restored_ += input.text;  // handed back with the others once nothing more runs
                 return;
             }
             runEntry(input.text, steps);
@@ -226,6 +261,7 @@ void Session::run(const Input& input, Steps& steps) {
             // disabled by the rules and Enter does nothing while the panel shows.
             const bool fromPanel = panel_;
             if (fromPanel) {
+                restoreInput(steps);
                 panel_ = false;
                 steps.push_back(ViewStep(false));
             }
@@ -236,6 +272,7 @@ void Session::run(const Input& input, Steps& steps) {
                 steps.push_back(Announcements::Caption(MapCaption));
             }
             game_.NewGame();
+            computer_.follow(players(), steps);  // no seats open until it has its players
             timeline_.play(steps);
             return;
         }
@@ -246,6 +283,9 @@ void Session::run(const Input& input, Steps& steps) {
         case Input::Kind::Map:
             if (!timeline_.mapEnabled()) {
                 return;  // a click that waited does nothing once the button is disabled
+            }
+            if (panel_) {
+                restoreInput(steps);  // what waited behind the panel, before the log is back
             }
             panel_ = !panel_;
             if (!panel_) {

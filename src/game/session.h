@@ -47,7 +47,10 @@ class Session {
     // The window's load event: the pause switch on, the log in view, then the greeting.
     Steps start();
 
-    // Input as it comes. What arrives while something runs or waits is run after it, in order.
+    // Input as it comes. What arrives while something runs or waits is run after it, in order;
+    // while the computer has the move, entries wait for a person's prompt and commands come
+    // before the computer's entry (the pause switch turns at once during its pause), and Ny
+    // takes with it the entries typed before it that still wait.
     // Enter in the input line with its text.
     Steps enter(std::string_view text);
     // Fil > Ny.
@@ -76,6 +79,13 @@ class Session {
     // and the rules' calls for it, with no steps.
     std::vector<ConsoleCall> recordStart();
     std::vector<ConsoleCall> recordEntry(std::string_view text);
+    // Outside the timeline, for tools: the computer plays seat n (1 to 6) or gives it back,
+    // whatever the game's number of players; whether it has the move (the game waits at a prompt
+    // of its seat); and its entry for that prompt run at once, written to `entry`, with the
+    // rules' calls for it. The computer's entry is the one its turn in the timeline types.
+    void presetComputer(int seat, bool on) { computer_.preset(seat, on); }
+    bool computerToMove() const;
+    std::vector<ConsoleCall> recordComputer(std::string& entry);
 
     // True while something plays, waits for the timer or the colour dialog, or waits its turn.
     bool busy() const {
@@ -125,12 +135,17 @@ class Session {
     // What runs next, once nothing plays or asks: the oldest input that waits its turn in
     // `waiting_`, or the computer's pause. This is the one place that decides it.
     void runWaiting(Steps& steps);
-    // Whether the game waits at a prompt of a seat the computer plays (and the log shows).
-    bool computerToMove() const;
     // The computer's entry, after its pause, run as a typed entry.
     void runComputer(Steps& steps);
     // An entry, typed or the computer's, handed to the rules and played.
     void runEntry(std::string_view text, Steps& steps);
+    // An entry handed to the rules: counted, and the names it gives noted.
+    void handOver(std::string_view text);
+    // The players whose seats the Datamaskin menu opens: none while a new game asks how many.
+    int players() const;
+    // The entries that waited while the panel came up, back into the input line as one text:
+    // once nothing more runs, or as the panel goes.
+    void restoreInput(Steps& steps);
 
     friend struct SessionBackdoor;  // tests set up the rules directly
 
@@ -144,6 +159,8 @@ class Session {
     ColourTarget asked_ = ColourTarget::Background;
     // Input that came while something ran, in order.
     InputQueue waiting_;
+    // The entries that waited while the panel came up, in the order typed, not yet handed back.
+    std::string restored_;
     bool panel_ = false;
     std::size_t entries_ = 0;
     bool underWay_ = false;

@@ -38,8 +38,9 @@ struct Step {
         Pauses,
         // Empty the input line.
         ClearInput,
-        // Put `text` back at the front of the input line: an entry that waited while the panel
-        // came up, which Enter would not have handed over while the panel shows.
+        // Put `text` back at the front of the input line, the caret kept where it was in what
+        // was typed since: the entries that waited while the panel came up, which Enter would
+        // not have handed over while the panel shows, as one text in the order typed.
         RestoreInput,
         // What runs next begins: `begins`, an entry, a new game or the panel.
         Begin,

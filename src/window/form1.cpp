@@ -264,10 +264,15 @@ void Form1::draw(const Steps& steps) {
             case Step::Kind::ClearInput:
                 Text2->clear();
                 break;
-            case Step::Kind::RestoreInput:
+            case Step::Kind::RestoreInput: {
+                // Before what was typed since, the caret kept where it was in that text.
+                const QString restored = FromCore(step.text);
+                const int caret = Text2->cursorPosition();
                 Text2->setCursorPosition(0);
-                Text2->insert(FromCore(step.text));
+                Text2->insert(restored);
+                Text2->setCursorPosition(caret + static_cast<int>(restored.size()));
                 break;
+            }
             case Step::Kind::Begin:
                 break;
             case Step::Kind::AskColour: {

@@ -180,10 +180,11 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     session->enter("2");
     const std::size_t shown = session->log().size();
     const Steps steps = session->newGame();
-    ASSERT_GE(steps.size(), 2U);
+    ASSERT_GE(steps.size(), 3U);
     EXPECT_EQ(replay::StepLine(steps[0]), "begin new");
-    EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
-    EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
+    EXPECT_EQ(replay::StepLine(steps[1]), "computer 0 \"\"");  // no seats until it has its players
+    EXPECT_EQ(steps[2].kind, Step::Kind::Edit);
+    EXPECT_EQ(steps[2].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
     EXPECT_EQ(session->game().PauseMs, 500);
 }
@@ -281,15 +282,18 @@ TEST(Timeline, RunsEachInputInItsTurn) {
         {"Ny during a pause starts the new game afterwards",
          {{"enter 1", pausing},
           {"new", {}},
-          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+          {"tick",
+           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"Ny while the panel shows brings the log back first",
          {{"map", {"begin panel", "view panel", "announce"}},
-          {"new", {"view log", "begin new", "announce", "map 0", "show", "announce"}}}},
+          {"new",
+           {"view log", "begin new", "announce", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a click that waited does nothing once the button is disabled",
          {{"enter 1", pausing},
           {"new", {}},
           {"map", {}},
-          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+          {"tick",
+           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a colour waits its turn, and what comes behind it waits for the dialog",
          {{"enter 1", pausing},
           {"colour background", {}},
@@ -432,6 +436,176 @@ TEST(Timeline, AnnouncesTheLinesThatHoldSomethingOncePerShowing) {
     EXPECT_EQ(panel.back().lines.size(), panel[1].lines.size() - 1);  // one blank line
     for (const std::string& line : panel.back().lines) {
         EXPECT_FALSE(BlankLine(line)) << line;
+    }
+}
+
+// Entries that waited while the panel came up go back into the input line as one text, in the
+// order typed, at its front: a player who typed 5 Enter 6 Enter 7 has "567", as where Enter does
+// nothing while the panel shows. A command between them does not part them.
+TEST(Timeline, EntriesThatWaitBehindThePanelComeBackAsOneTextInTheOrderTyped) {
+    const struct {
+        const char* name;
+        std::vector<std::string> during;  // given during the restaurant's pause, after Map
+        const char* restored;
+    } cases[] = {
+        {"one entry", {"enter 5"}, "5"},
+        {"two entries", {"enter 5", "enter 6"}, "56"},
+        {"three, one of them empty", {"enter 5", "enter", "enter 67"}, "567"},
+        {"the pause switch between them", {"enter 5", "pauses", "enter 6"}, "56"},
+        {"the colour prompt between them", {"enter 5", "colour text", "enter 6"}, "56"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        Give(*session, "enter 1");
+        Give(*session, "map");
+        for (const std::string& event : c.during) {
+            Give(*session, event);
+        }
+        // The tick, and the colour prompt's answer where it opened.
+        Outlines after = Outline(Give(*session, "tick"));
+        if (session->busy()) {
+            const Outlines answer = Outline(Give(*session, "colour-entry 1"));
+            after.insert(after.end(), answer.begin(), answer.end());
+        }
+        const auto restores = std::count_if(after.begin(), after.end(), [](const std::string& l) {
+            return l.starts_with("restore-input");
+        });
+        EXPECT_EQ(restores, 1);
+        EXPECT_EQ(after.back(), "restore-input \"" + std::string(c.restored) + "\"");
+        // The panel stays: nothing brings the log back.
+        EXPECT_EQ(std::find_if(after.begin(), after.end(),
+                               [](const std::string& l) { return l.starts_with("view log"); }),
+                  after.end());
+        EXPECT_FALSE(session->busy());
+    }
+}
+
+// Where a wait is marked as running, its timer runs: the last step handed out before was its Wait
+// and no tick has come since. A tick that ends a wait leaves it marked only when it hands out a
+// Wait of its own.
+TEST(Timeline, AWaitIsMarkedRunningJustWhileItsTimerRuns) {
+    Session session(Session::SeededRandom(5));
+    bool timer = false;
+    const auto give = [&](const std::string& event) {
+        if (event == "tick") {
+            timer = false;
+        }
+        const Steps steps = Give(session, event);
+        if (!steps.empty() && steps.back().kind == Step::Kind::Wait) {
+            timer = true;
+        }
+        if (event == "quit") {
+            timer = false;
+        }
+        EXPECT_EQ(session.waiting(), timer) << event;
+        EXPECT_TRUE(!timer || session.busy()) << event;
+    };
+    session.start();
+    // A person's restaurants and their pauses, then both seats the computer's, to the victory,
+    // the pause switch flipped now and then.
+    for (const char* event :
+         {"enter 2", "enter Ada", "enter Bo", "enter", "enter 0", "enter 1", "tick", "enter 1",
+          "enter 0", "tick", "tick", "computer 1", "computer 2"}) {
+        give(event);
+    }
+    int ticks = 0;
+    while (session.waiting() && ticks < 100000) {
+        give(++ticks % 97 == 0 ? "pauses" : "tick");
+    }
+    EXPECT_EQ(session.game().Phase, Phase::NewGame);
+    EXPECT_FALSE(session.busy());
+    // And Avslutt in the computer's pause.
+    give("enter");
+    give("enter 2");
+    give("enter A");
+    give("enter B");
+    give("enter");
+    EXPECT_TRUE(session.waiting());
+    give("quit");
+    EXPECT_FALSE(session.busy());
+    give("tick");
+}
+
+// Ny and Avslutt, whatever runs or waits: Ny brings the log back, leaves the Map button disabled
+// and the Datamaskin menu's items closed until the new game's number of players is given (the
+// check marks stay); Avslutt leaves nothing playing, waiting or asking.
+TEST(Timeline, NyAndAvsluttLeaveNothingOfTheOldGame) {
+    const struct {
+        const char* name;
+        std::vector<std::string> before;
+    } cases[] = {
+        {"at the build menu", {}},
+        {"with the panel showing", {"map"}},
+        {"during a pause", {"enter 1"}},
+        {"during a pause, Map pressed", {"enter 1", "map"}},
+        {"with the colour prompt open", {"colour text"}},
+        {"during the computer's pause", {"computer 2", "enter 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        for (const std::string& event : c.before) {
+            Give(*session, event);
+        }
+        Outlines ny = Outline(Give(*session, "new"));
+        for (int i = 0; i < 10 && session->busy(); ++i) {
+            const Outlines more =
+                Outline(Give(*session, session->waiting() ? "tick" : "colour-entry 1"));
+            ny.insert(ny.end(), more.begin(), more.end());
+        }
+        EXPECT_FALSE(session->busy());
+        EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
+        // The log back first where the panel showed, and the Map button disabled.
+        const bool panel = std::find(c.before.begin(), c.before.end(), "map") != c.before.end();
+        EXPECT_EQ(std::find(ny.begin(), ny.end(), "view log") != ny.end(), panel);
+        EXPECT_NE(std::find(ny.begin(), ny.end(), "map 0"), ny.end());
+        // Nothing of the old game begins after Ny: no entry of the computer's, none typed.
+        EXPECT_EQ(std::find(ny.begin(), ny.end(), "begin entry"), ny.end());
+        const auto at = std::find(ny.begin(), ny.end(), "begin new");
+        ASSERT_NE(at, ny.end());
+        EXPECT_NE(
+            std::find(at, ny.end(), session->computer(2) ? "computer 0 \"2\"" : "computer 0 \"\""),
+            ny.end());
+        EXPECT_TRUE(Give(*session, "map").empty());         // the button is disabled
+        EXPECT_TRUE(Give(*session, "computer 1").empty());  // and so are the seats
+        const Outlines count = Outline(Give(*session, "enter 3"));
+        EXPECT_NE(std::find_if(count.begin(), count.end(),
+                               [](const std::string& l) { return l.starts_with("computer 3 "); }),
+                  count.end());
+        EXPECT_TRUE(Utf8(session->log().text())
+                        .ends_with("Hvor mangen spillere? (2-6) 3"
+                                   "\r\nHva er ditt navn, spiller 1?"));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Avslutt ") + c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        for (const std::string& event : c.before) {
+            Give(*session, event);
+        }
+        EXPECT_EQ(Outline(Give(*session, "quit")), Outlines{"quit"});
+        EXPECT_FALSE(session->busy());
+        EXPECT_FALSE(session->waiting());
+        for (const char* after :
+             {"tick", "enter 0", "map", "new", "pauses", "colour-entry 1", "computer 1"}) {
+            EXPECT_TRUE(Give(*session, after).empty()) << after;
+        }
+        EXPECT_FALSE(session->busy());
+    }
+}
+
+// The Datamaskin menu's items are seats 1 to 6, and only those of the game's players.
+TEST(Timeline, OnlyTheOpenSeatsCanBeChosen) {
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    for (const int seat : {0, -1, 3, 6, 7}) {
+        SCOPED_TRACE(seat);
+        EXPECT_TRUE(session->setComputer(seat, true).empty());
+    }
+    const Steps open = session->setComputer(2, true);
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(replay::StepLine(open.front()), "computer 2 \"2\"");
+    for (int seat = 0; seat <= 7; ++seat) {
+        EXPECT_EQ(session->computer(seat), seat == 2) << seat;
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include <fast_float/fast_float.h>
 
-#include "computer.h"
 #include "console.h"
 #include "game.h"
 #include "json.h"
@@ -346,20 +345,34 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
     if (!play(session.recordStart())) {
         return kExhausted;
     }
+    // The computer's seats, as the session plays them: the one rule of when it has the move
+    // and what it types, in the timeline's turn and here alike.
+    for (int seat = 1; seat <= 6; ++seat) {
+        session.presetComputer(seat, options.computer[static_cast<std::size_t>(seat)]);
+    }
     std::string_view entry;
     std::string computerEntry;
+    // The computer's entries since the last line of the input was read.
+    std::uint64_t inARow = 0;
+    std::vector<ConsoleCall> calls;
     for (;;) {
-        const std::optional<int> seat = SeatToMove(session.game());
-        if (seat && options.computer[static_cast<std::size_t>(*seat)]) {
-            computerEntry = ComputerEntry(session.game());
+        if (session.computerToMove()) {
+            if (inARow == options.maxEntries) {
+                return kStopped;
+            }
+            ++inARow;
+            calls = session.recordComputer(computerEntry);
             entry = computerEntry;
-        } else if (!nextEntry(entry)) {
+        } else if (nextEntry(entry)) {
+            inARow = 0;
+            calls = session.recordEntry(entry);
+        } else {
             break;  // the end of the input, at a prompt that waits for a person
         }
         if (options.record != nullptr) {
             *options.record << RecordLine(entry);
         }
-        if (!play(session.recordEntry(entry))) {
+        if (!play(calls)) {
             return kExhausted;
         }
     }

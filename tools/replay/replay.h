@@ -15,6 +15,11 @@ namespace selvarn::replay {
 inline constexpr int kExhausted = 3;
 // --steps: a line of the input is no event.
 inline constexpr int kBadEvent = 4;
+// The computer made the most entries in a row that a run allows: a game nobody ends.
+inline constexpr int kStopped = 5;
+// The computer's entries in a row a run allows unless told otherwise: some fifty times as many as
+// a game of six computer seats takes to its victory.
+inline constexpr std::uint64_t kDefaultMaxEntries = 100000;
 
 struct Options {
     bool trace = false;
@@ -35,6 +40,9 @@ struct Options {
     // Receives every entry the game took, typed or the computer's, one a line, so that a run
     // reading it plays the same game.
     std::ostream* record = nullptr;
+    // The most entries the computer makes in a row, with no line of the input read between them;
+    // at the next the run stops (kStopped).
+    std::uint64_t maxEntries = kDefaultMaxEntries;
 };
 
 // The seats of a --computer value: seat numbers 1 to kMaxPlayers separated by commas. Nothing for
@@ -68,8 +76,9 @@ std::vector<std::string_view> SplitEntries(std::string_view input);
 // The next entry of a stream, split as SplitEntries does; false at the end of the input.
 bool ReadEntry(std::istream& in, std::string& entry);
 
-// Plays the entries and writes the output. Returns 0, or kExhausted when the random values ran
-// out (the output written so far is complete up to that point). The stream is read one entry at
+// Plays the entries and writes the output. Returns 0, kExhausted when the random values ran out
+// (the output written so far is complete up to that point), or kStopped when the computer would
+// make one entry more in a row than options.maxEntries. The stream is read one entry at
 // a time, each played before the next is read, so memory stays the same however long it runs.
 int Run(const Options& options, const std::optional<std::vector<float>>& values, std::istream& in,
         std::ostream& out);

@@ -76,9 +76,13 @@ export function draw(steps) {
             case 'clear-input':
                 Text2.value = '';
                 break;
-            case 'restore-input':
-                Text2.setRangeText(step.text, 0, 0, 'end');
+            case 'restore-input': {
+                // Before what was typed since, the caret kept where it was in that text.
+                const [start, end] = [Text2.selectionStart, Text2.selectionEnd];
+                Text2.setRangeText(step.text, 0, 0);
+                Text2.setSelectionRange(start + step.text.length, end + step.text.length);
                 break;
+            }
             case 'begin':
                 live.begin();
                 focusAfter ||= step.begins !== 'panel';
