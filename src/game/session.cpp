@@ -43,6 +43,7 @@ Steps Session::start() {
     computer_.openFor(game_.PlayerCount);  // the items start as the state is
     timeline_.play(steps);
     runWaiting(steps);
+    finish(steps);
     return steps;
 }
 
@@ -54,30 +55,35 @@ Steps Session::enter(std::string_view text) {
     Steps steps;
     steps.push_back(MakeStep(Step::Kind::ClearInput));
     take({Input::Kind::Entry, std::string(text)}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::newGame() {
     Steps steps;
     take({Input::Kind::NewGame, {}}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::switchPauses() {
     Steps steps;
     take({Input::Kind::Pauses, {}}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::mapButton() {
     Steps steps;
     take({Input::Kind::Map, {}}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::chooseColour(ColourTarget target) {
     Steps steps;
     take({Input::Kind::Colour, {}, target}, steps);
+    finish(steps);
     return steps;
 }
 
@@ -95,11 +101,12 @@ Steps Session::colourEntered(std::string_view entry) {
         steps.push_back(MakeStep(Step::Kind::ColourError));
     }
     runWaiting(steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::quit() {
-    timeline_.stop();
+    timeline_.stop();  // nothing more is spoken either
     computer_.setPausing(false);
     asking_ = false;
     waiting_.clear();
@@ -112,17 +119,18 @@ Steps Session::tick() {
     if (!waiting()) {
         return steps;  // no wait runs: a timer that fired late, after Avslutt
     }
+    timeline_.announcements().waitEnded();
     if (computer_.pausing()) {
         computer_.setPausing(false);
         if (computerToMove()) {  // not when the seat was given back meanwhile
             runComputer(steps);
         }
-        runWaiting(steps);
-        return steps;
+    } else {
+        timeline_.endPause();
+        timeline_.playOn(steps);
     }
-    timeline_.endPause();
-    timeline_.playOn(steps);
     runWaiting(steps);
+    finish(steps);
     return steps;
 }
 
@@ -164,9 +172,11 @@ Steps Session::setComputer(int seat, bool on) {
         return steps;  // a disabled item, or the program has ended
     }
     computer_.step(game_.PlayerCount, steps);
+    timeline_.announcements().say(Announcements::SeatLine(seat, on));
     if (!busy()) {
         runWaiting(steps);  // the seat's prompt may be the one the game waits at
     }
+    finish(steps);
     return steps;
 }
 
@@ -181,12 +191,19 @@ bool Session::computerToMove() const {
 
 void Session::runComputer(Steps& steps) {
     const std::string entry = ComputerEntry(game_);
+    const std::optional<int> seat = SeatToMove(game_);
     ++entries_;
     underWay_ = true;
     steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
     game_.OK(entry, true);
     computer_.follow(game_.PlayerCount, steps);
+    // Whether the entry leaves the game at a prompt of the same seat: its turn goes on.
+    timeline_.announcements().beginEntry(seat.value_or(0), SeatToMove(game_) == seat);
     timeline_.play(steps);
+}
+
+void Session::finish(Steps& steps) {
+    timeline_.announcements().handOut(steps);
 }
 
 void Session::runWaiting(Steps& steps) {
@@ -219,6 +236,7 @@ void Session::run(const Input& input, Steps& steps) {
             steps.push_back(MakeStep(Step::Kind::Begin, std::string("entry")));
             game_.OK(input.text, true);
             computer_.follow(game_.PlayerCount, steps);
+            timeline_.announcements().beginEntry(0, false);
             timeline_.play(steps);
             return;
         case Input::Kind::NewGame:
@@ -231,11 +249,13 @@ void Session::run(const Input& input, Steps& steps) {
             underWay_ = false;
             steps.push_back(MakeStep(Step::Kind::Begin, std::string("new")));
             game_.NewGame();
+            timeline_.announcements().beginEntry(0, false);
             timeline_.play(steps);
             return;
         case Input::Kind::Pauses:
             setPauses(!pauses());
             steps.push_back(MakeStep(Step::Kind::Pauses, pauses() ? 1 : 0));
+            timeline_.announcements().say(Announcements::PausesLine(pauses()));
             return;
         case Input::Kind::Map:
             if (!timeline_.mapEnabled()) {
@@ -248,12 +268,9 @@ void Session::run(const Input& input, Steps& steps) {
             }
             {
                 std::vector<std::string> lines = statusLines();
-                std::optional<Step> announce = Announcements::Panel(lines);
+                timeline_.announcements().panel(lines);
                 steps.push_back(MakeStep(Step::Kind::Begin, std::string("panel")));
                 steps.push_back(ViewStep(true, std::move(lines)));
-                if (announce) {
-                    steps.push_back(std::move(*announce));
-                }
             }
             return;
         case Input::Kind::Colour: {

@@ -129,6 +129,8 @@ class Session {
     bool computerToMove() const;
     // The computer's entry, after its pause, run as a typed entry.
     void runComputer(Steps& steps);
+    // What waits to be spoken handed out, by the announcements' rule, as the steps end.
+    void finish(Steps& steps);
 
     friend struct SessionBackdoor;  // tests set up the rules directly
 

@@ -22,6 +22,7 @@ void Timeline::playOn(Steps& steps) {
                 steps.emplace_back().edit = std::move(call.edit);  // an Edit step
                 break;
             case ConsoleCall::Kind::Echo:
+                announcements_.echo(call.text);
                 steps.emplace_back().edit = std::move(call.edit);
                 break;
             case ConsoleCall::Kind::Clear:
@@ -37,9 +38,10 @@ void Timeline::playOn(Steps& steps) {
                 break;
             case ConsoleCall::Kind::Pause:
                 if (call.value > 0) {
-                    // The lines before the pause are shown and spoken while it lasts.
-                    announcements_.show(steps);
+                    // The lines before the pause are shown, and spoken while it lasts.
+                    steps.push_back(MakeStep(Step::Kind::Show));
                     steps.push_back(MakeStep(Step::Kind::Wait, call.value));
+                    announcements_.handOut(steps);
                     pausing_ = true;
                     return;
                 }
@@ -49,7 +51,7 @@ void Timeline::playOn(Steps& steps) {
     calls_.clear();
     next_ = 0;
     playing_ = false;
-    announcements_.show(steps);
+    steps.push_back(MakeStep(Step::Kind::Show));
 }
 
 void Timeline::stop() {
@@ -57,7 +59,7 @@ void Timeline::stop() {
     next_ = 0;
     playing_ = false;
     pausing_ = false;
-    announcements_.clear();
+    announcements_.stop();
 }
 
 }  // namespace selvarn
