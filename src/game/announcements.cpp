@@ -29,6 +29,7 @@ void Announcements::beginEntry(int computerSeat, bool sameTurn) {
         turnSeat_ = computerSeat;
     }
     entry_.clear();
+    echoed_ = false;
     seat_ = computerSeat;
     sorting_ = computerSeat != 0 && sameTurn;
     if (computerSeat != 0 && !sameTurn) {
@@ -48,10 +49,16 @@ void Announcements::line(std::string text) {
 void Announcements::echo(std::string_view entry) {
     last_ += ' ';
     last_ += entry;
-    if (seat_ != 0 && !BlankLine(last_)) {
+    // Only the entry's own echo: the rules' re-entries echo nothing at the end of a line.
+    if (seat_ != 0 && !echoed_ && !BlankLine(last_)) {
         sort();
         pending_.push_back(last_);
     }
+    echoed_ = true;
+}
+
+void Announcements::played() {
+    sort(sorting_);
 }
 
 void Announcements::say(std::string text) {
@@ -68,7 +75,7 @@ void Announcements::panel(const std::vector<std::string>& lines) {
     }
 }
 
-void Announcements::sort() {
+void Announcements::sort(bool endsAtPrompt) {
     if (segment_.empty()) {
         return;
     }
@@ -93,7 +100,12 @@ void Announcements::sort() {
         if (longest[i] >= 2) {
             leftOutTo = std::max(leftOutTo, i + longest[i]);
         }
-        if (i >= leftOutTo) {
+        // The last line of an entry that leaves the seat at a prompt is that prompt: heard
+        // before, it is spoken with the seat's next entry, in the echoed line.
+        const bool heardPrompt =
+            endsAtPrompt && i + 1 == count &&
+            std::find(heard_.begin(), heard_.end(), segment_[i]) != heard_.end();
+        if (i >= leftOutTo && !heardPrompt) {
             pending_.push_back(segment_[i]);
         }
     }

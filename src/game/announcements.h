@@ -41,6 +41,8 @@ class Announcements {
     // The entry echoed at the end of the log's last line: spoken as the line then reads, when
     // the computer typed it (a person has heard what they typed).
     void echo(std::string_view entry);
+    // The entry's calls have all been played.
+    void played();
     // The log emptied: an echo lands on a new first line.
     void clear() { last_.clear(); }
     // A line of the session's own, spoken after what waits.
@@ -62,8 +64,9 @@ class Announcements {
     void stop();
 
   private:
-    // The computer's lines since the last were sorted: those it has heard this turn left out.
-    void sort();
+    // The computer's lines since the last were sorted: those it has heard this turn left out,
+    // and the prompt it ends at (`endsAtPrompt`) when heard before.
+    void sort(bool endsAtPrompt = false);
 
     // The lines to give in the next announcement.
     std::vector<std::string> pending_;
@@ -77,6 +80,8 @@ class Announcements {
     int seat_ = 0;
     int turnSeat_ = 0;
     bool sorting_ = false;
+    // Whether the entry in hand has been echoed.
+    bool echoed_ = false;
     // A wait of no time was handed out and has not ended: a run of entries goes on.
     bool running_ = false;
     // The log's last line as it reads: where an echo lands.

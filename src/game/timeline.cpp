@@ -51,6 +51,7 @@ void Timeline::playOn(Steps& steps) {
     calls_.clear();
     next_ = 0;
     playing_ = false;
+    announcements_.played();
     steps.push_back(MakeStep(Step::Kind::Show));
 }
 

@@ -186,6 +186,31 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     EXPECT_EQ(session->game().PauseMs, 500);
 }
 
+// A step's texts as JSON strings: a quote and a backslash escaped, CR, LF and the other control
+// characters written as escapes, everything else (UTF-8 included) as it stands.
+TEST(StepLine, WritesTextsAsJsonStrings) {
+    const struct {
+        std::string text;
+        const char* json;
+    } cases[] = {
+        {"Per", R"("Per")"},         {"\"Per\"", R"("\"Per\"")"},
+        {"C:\\", R"("C:\\")"},       {"\\\"", R"("\\\"")"},
+        {"\r\nÅse", R"("\r\nÅse")"}, {"a\tb\x01\x1f", R"("a\u0009b\u0001\u001f")"},
+        {" \x7f~", "\" \x7f~\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Step edit;
+        edit.edit = {3, c.text};
+        EXPECT_EQ(StepLine(edit), std::string("edit 3 ") + c.json);
+        Step announce = MakeStep(Step::Kind::Announce);
+        announce.lines = {c.text, c.text};
+        EXPECT_EQ(StepLine(announce), std::string("announce [") + c.json + "," + c.json + "]");
+        EXPECT_EQ(StepLine(MakeStep(Step::Kind::RestoreInput, c.text)),
+                  std::string("restore-input ") + c.json);
+    }
+}
+
 TEST_F(SessionTest, PanelLinesAndDecimalSeparatorAreTheGames) {
     session->setDecimalSeparator(",");
     session->start();
@@ -264,8 +289,7 @@ TEST(Timeline, RunsEachInputInItsTurn) {
          {{"enter 1", pausing},
           {"map", {}},
           {"enter 7", {"clear-input"}},
-          {"tick",
-           {"show", "begin panel", "view panel", "restore-input \"7\"", "announce"}}}},
+          {"tick", {"show", "begin panel", "view panel", "restore-input \"7\"", "announce"}}}},
         {"Enter does nothing while the panel shows; Text brings the log back",
          {{"map", {"begin panel", "view panel", "announce"}},
           {"enter 5", {}},
