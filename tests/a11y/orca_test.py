@@ -1,13 +1,17 @@
 """What the screen reader Orca speaks while a player types into the game's window: each entry's
 new lines, with the focus staying in the input line; the lines before a pause while it lasts;
-every line of entries typed in a hurry; the status panel and the button's caption. Orca runs with
-its debug output going to a pseudo-terminal, which it writes line by line (a plain file only when
-its buffer fills); the output holds every text Orca hands to speech, and no sound device is
-needed.
+every line of entries typed in a hurry; the status panel and the button's caption; a seat or the
+pause switch changed by its access key; and a whole game of six computer seats with the pauses
+off, line for line to its victory, with nothing pruned for a flood of events. Orca runs with its
+debug output going to a pseudo-terminal, which it writes line by line (a plain file only when its
+buffer fills); the output holds every text Orca hands to speech, and no sound device is needed.
 
-Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME
+Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME [TEST...]
+The computer's game (OrcaComputerTest) wants GAME to be the seeded window (seeded_game.cpp) and
+SELVARN_REPLAY to name selvarn-replay, which plays the same game to tell what is announced.
 Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
+import json
 import os
 import re
 import subprocess
@@ -28,7 +32,9 @@ def xdotool(*args):
                           timeout=30).stdout
 
 
-class OrcaTest(unittest.TestCase):
+class OrcaSession(unittest.TestCase):
+    """Orca and the game's window, and what Orca speaks of it."""
+
     def setUp(self):
         master, terminal = os.openpty()
         tty.setraw(terminal)
@@ -59,6 +65,9 @@ class OrcaTest(unittest.TestCase):
         self.wait_for_log("Startup complete")
 
     def tearDown(self):
+        if os.environ.get("SELVARN_ORCA_LOG"):
+            with open(os.environ["SELVARN_ORCA_LOG"], "w", encoding="utf-8") as log:
+                log.write(self.log())
         if os.environ.get("SELVARN_ORCA_SAID"):
             with open(os.environ["SELVARN_ORCA_SAID"], "w", encoding="utf-8") as said:
                 said.write("\n".join("SPEECH OUTPUT: %r" % s for s in self.spoken()) + "\n")
@@ -79,10 +88,11 @@ class OrcaTest(unittest.TestCase):
         # cannot be told from it).
         return [re.sub(r"\n +", "\n", s) for s in SPOKEN.findall(self.log())]
 
-    def wait_for_log(self, text, seconds=90):
+    def wait_for_log(self, text, seconds=90, after=0):
+        """Waits until Orca's debug output holds the text, from its after'th character on."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            if text in self.log():
+            if text in self.log()[after:]:
                 return
             if self.orca.poll() is not None:
                 self.said_aside.seek(0)
@@ -102,9 +112,9 @@ class OrcaTest(unittest.TestCase):
             time.sleep(0.1)
         self.fail("Orca never spoke %r; it spoke %r" % (text, self.spoken()))
 
-    def start_game(self):
+    def start_game(self, *arguments):
         """Starts the game and waits for its greeting and the focus in the input line."""
-        game = subprocess.Popen([GAME], stdout=subprocess.DEVNULL)
+        game = subprocess.Popen([GAME, *arguments], stdout=subprocess.DEVNULL)
         self.addCleanup(self.stop, game)
         self.window = xdotool("search", "--sync", "--name", "^Selvarn v\\. 1\\.0$").split()[0]
         xdotool("windowfocus", "--sync", self.window)
@@ -132,6 +142,8 @@ class OrcaTest(unittest.TestCase):
         self.enter("Bo", "(Trykk Enter for å forsette)", whole=False)
         self.enter("", "(Skriv 0 for neste)", whole=False)
 
+
+class OrcaTest(OrcaSession):
     def test_speaks_the_new_lines_of_each_entry(self):
         self.start_game()
         enter = self.enter
@@ -256,6 +268,81 @@ class OrcaTest(unittest.TestCase):
             time.sleep(quiet)
 
 
+# The computer's game: its seed, and the events that set it up as selvarn-replay --steps reads
+# them (the window gets the same by the keyboard). With the pauses off the computer waits nothing
+# before its entries; this seed's game has no pause of the rules' own either.
+SEED = int(os.environ.get("SELVARN_ORCA_SEED", 25))
+SETUP = ["enter 6"] + ["enter " + name for name in "ABCDEF"] + ["pauses"] + \
+    ["computer %d" % seat for seat in range(1, 7)]
+
+
+def announced(events):
+    """The announcements selvarn-replay --steps hands out for the events, each a list of lines,
+    from the event after SETUP on."""
+    replay = os.environ["SELVARN_REPLAY"]
+    steps = subprocess.run([replay, "--steps", "--seed", str(SEED)], input="\n".join(events) + "\n",
+                           capture_output=True, text=True, check=True, timeout=120).stdout
+    out = []
+    for line in steps.split("\n"):
+        if line.startswith("announce "):
+            out.append(json.loads(line[len("announce "):]))
+    return out
+
+
+class OrcaComputerTest(OrcaSession):
+    def test_six_computer_seats_with_the_pauses_off_are_spoken_to_the_victory(self):
+        before_game = len(announced(SETUP))
+        said = announced(SETUP + ["enter"] + ["tick"] * 20000)[before_game:]
+        expected = [line for announcement in said for line in announcement]
+        self.assertIn("(Press Enter to play again)", expected[-1])
+        self.assertTrue(any(" har fått over 10 000 kreditter" in line for line in expected))
+
+        self.start_game(str(SEED))
+        self.enter("6", "notification Hva er ditt navn, spiller 1?")
+        for name in "ABCDE":
+            self.enter(name, "Hva er dittt navn, spiller", whole=False)
+        self.enter("F", "(Trykk Enter for å forsette)", whole=False)
+        # The pause switch and the seats by their access keys: each change is told.
+        # A menu's access key, once the window is active again after the last menu closed.
+        def choose(menu, first, key, told):
+            before, logged = len(self.spoken()), len(self.log())
+            xdotool("key", "--window", self.window, menu)
+            self.wait_to_speak(first, whole=False, since=before)  # the menu's first item
+            xdotool("key", "--window", self.window, key)
+            # (Orca ends a text that ends in a letter with a full stop.)
+            self.wait_to_speak("notification %s." % told, since=before)
+            self.wait_for_log("object:state-changed:active (1, 0, [frame | Selvarn v. 1.0])",
+                              after=logged)
+
+        choose("alt+r", "Bakgrunn", "v", "Pauser slått av")
+        for seat in range(1, 7):
+            choose("alt+d", "Spiller 1", str(seat), "Spiller %d spilles av datamaskinen" % seat)
+
+        # The whole game at once: every line the window announces reaches Orca's speech, in order.
+        before = len(self.spoken())
+        started = time.monotonic()
+        xdotool("key", "--window", self.window, "Return")
+        self.wait_to_speak(expected[-1], whole=False, since=before,
+                           seconds=int(os.environ.get("SELVARN_ORCA_BOUND", 400)))
+        spoken_in = time.monotonic() - started
+        heard = []
+        for text in self.notifications(self.spoken()[before:]):
+            heard.extend(line.strip() for line in text.split("\n"))
+        at = 0
+        for line in expected:
+            want = line.strip()
+            while at < len(heard) and heard[at] not in (want, want + "."):
+                at += 1
+            self.assertLess(at, len(heard), "Orca never spoke %r (in order)" % line)
+            at += 1
+        print("\nsix computer seats, pauses off: %d announcements, %d lines, all spoken by Orca "
+              "within %.1f s" % (len(said), len(expected), spoken_in))
+        log = self.log()
+        for flood in ("Pruning", "deluge"):
+            self.assertNotIn(flood, log)
+
+
 if __name__ == "__main__":
     GAME = launch.game_with_tools("orca_test", ("orca", "xdotool"))
+    # OrcaTest alone unless named: the computer's game wants the seeded window.
     unittest.main(verbosity=2)

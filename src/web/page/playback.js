@@ -58,10 +58,7 @@ export function draw(steps) {
                 log.show();
                 break;
             case 'A':
-                for (const line of text.split('\n')) {
-                    live.line(line);
-                }
-                live.show();
+                live.announce(text.split('\n'));
                 break;
             case 'B':
                 beep();
@@ -82,7 +79,6 @@ export function draw(steps) {
                 Text2.setRangeText(text, 0, 0, 'end');
                 break;
             case 'N':
-                live.begin();
                 focusAfter ||= text !== 'panel';
                 break;
             case 'K':
