@@ -142,6 +142,13 @@ class OrcaSession(unittest.TestCase):
         self.enter("Bo", "(Trykk Enter for å forsette)", whole=False)
         self.enter("", "(Skriv 0 for neste)", whole=False)
 
+    def wait_for_speech_to_settle(self, quiet=0.7):
+        """Waits until Orca has spoken nothing new for a while."""
+        count = -1
+        while count != len(self.spoken()):
+            count = len(self.spoken())
+            time.sleep(quiet)
+
 
 class OrcaTest(OrcaSession):
     def test_speaks_the_new_lines_of_each_entry(self):
@@ -260,13 +267,6 @@ class OrcaTest(OrcaSession):
         print("click on Text: Orca spoke %r" % self.spoken()[before:])
         self.assertNotIn("bad content sent to speak()", self.log())
 
-    def wait_for_speech_to_settle(self, quiet=0.7):
-        """Waits until Orca has spoken nothing new for a while."""
-        count = -1
-        while count != len(self.spoken()):
-            count = len(self.spoken())
-            time.sleep(quiet)
-
 
 # The computer's game: its seed, and the events that set it up as selvarn-replay --steps reads
 # them (the window gets the same by the keyboard). With the pauses off the computer waits nothing
@@ -311,8 +311,11 @@ class OrcaComputerTest(OrcaSession):
             xdotool("key", "--window", self.window, key)
             # (Orca ends a text that ends in a letter with a full stop.)
             self.wait_to_speak("notification %s." % told, since=before)
+            # The menu closes and the window takes the focus back in several steps, the last
+            # of them after the confirmation: an access key sent meanwhile can be lost.
             self.wait_for_log("object:state-changed:active (1, 0, [frame | Selvarn v. 1.0])",
                               after=logged)
+            self.wait_for_speech_to_settle()
 
         choose("alt+r", "Bakgrunn", "v", "Pauser slått av")
         for seat in range(1, 7):
