@@ -119,7 +119,7 @@ void Announcements::handOut(Steps& steps) {
     if (!steps.empty() && steps.back().kind == Step::Kind::Wait && steps.back().value == 0) {
         running_ = true;  // no time passes before what comes next: it is spoken with it
     }
-    if (pending_.empty() || running_) {
+    if (running_ || (pending_.empty() && !unshown_)) {
         return;
     }
     auto at = steps.end();
@@ -129,9 +129,15 @@ void Announcements::handOut(Steps& steps) {
             at = steps.end() - 1;
         }
     }
-    Step announce = MakeStep(Step::Kind::Announce);
-    announce.lines = std::exchange(pending_, {});
-    steps.insert(at, std::move(announce));
+    if (unshown_) {
+        unshown_ = false;
+        at = steps.insert(at, MakeStep(Step::Kind::Show)) + 1;
+    }
+    if (!pending_.empty()) {
+        Step announce = MakeStep(Step::Kind::Announce);
+        announce.lines = std::exchange(pending_, {});
+        steps.insert(at, std::move(announce));
+    }
 }
 
 void Announcements::stop() {
@@ -143,6 +149,7 @@ void Announcements::stop() {
     turnSeat_ = 0;
     sorting_ = false;
     running_ = false;
+    unshown_ = false;
     last_.clear();
 }
 

@@ -5,9 +5,11 @@
 //
 // Announcements never outrun the listener: the lines wait until the session hands out a real
 // wait (a pause of the rules, the computer's pause before its entry), a question (the colour
-// dialog) or nothing more to do; then all that waits goes as one announcement. A run of entries
-// with no time between them (the computer's, with the pauses off) is one announcement, and no
-// announcement comes so soon after another that it would take the place of lines not yet heard.
+// dialog) or nothing more to do; then the log is shown as the edits have left it and all that
+// waits goes as one announcement. A run of entries with no time between them (the computer's,
+// with the pauses off) is one showing of the log and one announcement: a screen reader is not
+// flooded with the log's changes either, and no announcement comes so soon after another that
+// it would take the place of lines not yet heard.
 //
 // A seat the computer plays is heard by whoever sits at the screen: its menus and tables, read
 // once this turn, are not read again after each of its purchases; only the lines that changed
@@ -43,6 +45,8 @@ class Announcements {
     void echo(std::string_view entry);
     // The entry's calls have all been played.
     void played();
+    // The log's text has changed: it is shown with the next announcement.
+    void logChanged() { unshown_ = true; }
     // The log emptied: an echo lands on a new first line.
     void clear() { last_.clear(); }
     // A line of the session's own, spoken after what waits.
@@ -52,9 +56,10 @@ class Announcements {
 
     // Whether lines wait to be spoken.
     bool waiting() const { return !pending_.empty() || !segment_.empty(); }
-    // Gives what waits as one announcement: before the last step when that is a wait of some
-    // time or the colour dialog's question (what a front end draws last before it waits), after
-    // it otherwise. Nothing while the last step is a wait of no time: the run goes on.
+    // Shows the log when it has changed (a Show step) and gives what waits as one announcement:
+    // before the last step when that is a wait of some time or the colour dialog's question
+    // (what a front end draws last before it waits), after it otherwise. Nothing while the last
+    // step is a wait of no time: the run goes on.
     // While a wait of no time runs, what comes meanwhile (a key typed) waits for the run's end.
     void handOut(Steps& steps);
     // The wait of the last Wait step has ended.
@@ -84,6 +89,8 @@ class Announcements {
     bool echoed_ = false;
     // A wait of no time was handed out and has not ended: a run of entries goes on.
     bool running_ = false;
+    // The log has changed since it was last shown.
+    bool unshown_ = false;
     // The log's last line as it reads: where an echo lands.
     std::string last_;
 };

@@ -19,14 +19,17 @@ void Timeline::playOn(Steps& steps) {
         switch (call.kind) {
             case ConsoleCall::Kind::Line:
                 announcements_.line(std::move(call.text));
+                announcements_.logChanged();
                 steps.emplace_back().edit = std::move(call.edit);  // an Edit step
                 break;
             case ConsoleCall::Kind::Echo:
                 announcements_.echo(call.text);
+                announcements_.logChanged();
                 steps.emplace_back().edit = std::move(call.edit);
                 break;
             case ConsoleCall::Kind::Clear:
                 announcements_.clear();
+                announcements_.logChanged();
                 steps.emplace_back().edit = std::move(call.edit);
                 break;
             case ConsoleCall::Kind::Beep:
@@ -39,7 +42,6 @@ void Timeline::playOn(Steps& steps) {
             case ConsoleCall::Kind::Pause:
                 if (call.value > 0) {
                     // The lines before the pause are shown, and spoken while it lasts.
-                    steps.push_back(MakeStep(Step::Kind::Show));
                     steps.push_back(MakeStep(Step::Kind::Wait, call.value));
                     announcements_.handOut(steps);
                     pausing_ = true;
@@ -52,7 +54,6 @@ void Timeline::playOn(Steps& steps) {
     next_ = 0;
     playing_ = false;
     announcements_.played();
-    steps.push_back(MakeStep(Step::Kind::Show));
 }
 
 void Timeline::stop() {

@@ -303,19 +303,33 @@ class OrcaComputerTest(OrcaSession):
             self.enter(name, "Hva er dittt navn, spiller", whole=False)
         self.enter("F", "(Trykk Enter for å forsette)", whole=False)
         # The pause switch and the seats by their access keys: each change is told.
-        # A menu's access key, once the window is active again after the last menu closed.
+        # A menu by its access key, then an item by its own. The desktop has no window manager:
+        # a menu opened just as the last one's closing reaches the window can close again at
+        # once, its first item focused and unfocused before Orca says it; it is opened anew.
+        def open_menu(menu, first):
+            for _ in range(5):
+                before, logged = len(self.spoken()), len(self.log())
+                xdotool("key", "--window", self.window, menu)
+                end = time.monotonic() + 60
+                while time.monotonic() < end:
+                    if any(first in said for said in self.spoken()[before:]):
+                        return
+                    tail = self.log()[logged:]
+                    opened = tail.find("state-changed:focused (1, 0, [menu item | %s]" % first)
+                    if opened >= 0 and ("state-changed:focused (0, 0, [menu item | %s]" % first
+                                        in tail[opened:]):
+                        break
+                    time.sleep(0.1)
+                else:
+                    self.fail("the menu (%s) never opened" % menu)
+            self.fail("the menu (%s) closed again each time" % menu)
+
         def choose(menu, first, key, told):
-            before, logged = len(self.spoken()), len(self.log())
-            xdotool("key", "--window", self.window, menu)
-            self.wait_to_speak(first, whole=False, since=before)  # the menu's first item
+            before = len(self.spoken())
+            open_menu(menu, first)
             xdotool("key", "--window", self.window, key)
             # (Orca ends a text that ends in a letter with a full stop.)
             self.wait_to_speak("notification %s." % told, since=before)
-            # The menu closes and the window takes the focus back in several steps, the last
-            # of them after the confirmation: an access key sent meanwhile can be lost.
-            self.wait_for_log("object:state-changed:active (1, 0, [frame | Selvarn v. 1.0])",
-                              after=logged)
-            self.wait_for_speech_to_settle()
 
         choose("alt+r", "Bakgrunn", "v", "Pauser slått av")
         for seat in range(1, 7):

@@ -1,8 +1,10 @@
 // Drawing the session's steps. The rules' session owns the timeline: the page hands it every
 // entry and command as it comes (forward) and draws the steps it hands back, in order. A wait
 // first lets what came before it be painted (an animation frame), then waits its milliseconds on
-// the one timer and hands the session its tick; a colour prompt or the error box waits for the
-// player. The session says what runs when; the page only draws.
+// the one timer and hands the session its tick; a wait of no time (the computer's, with the
+// pauses off) has nothing shown before it, and only lets the page's other tasks run first. A
+// colour prompt or the error box waits for the player. The session says what runs when; the
+// page only draws.
 //
 // The steps come five items a step: kind, text, number, cut and append (see web_game.cpp).
 import {Command1, Text2, byId, hook, nextFrame, rules, sleep} from './dom.js';
@@ -103,7 +105,8 @@ export function draw(steps) {
                 }
                 break;
             case 'W':
-                later(nextFrame().then(() => sleep(number)), () => rules.game.tick());
+                later(number === 0 ? sleep(0) : nextFrame().then(() => sleep(number)),
+                    () => rules.game.tick());
                 return;
         }
     }
