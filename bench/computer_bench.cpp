@@ -254,9 +254,20 @@ void PlayForSpeech(std::uint64_t seed, int seats, bool pauses, Speech& speech) {
         words = 0;
         wordsBefore = 0;
     };
+    // Before, the log was shown and its new lines announced at each pause and at the end of
+    // each entry.
+    const auto shownBefore = [&] {
+        if (unshown) {
+            speech.timesBefore.push_back(now);
+            unshown = false;
+        }
+    };
     const auto take = [&](const selvarn::Steps& steps, std::optional<int> seat) {
         for (const selvarn::Step& step : steps) {
             using Kind = selvarn::Step::Kind;
+            if (step.kind == Kind::Begin) {
+                shownBefore();
+            }
             if (step.kind == Kind::Begin && step.text == "entry" && seat && *seat != turnSeat) {
                 endTurn();
                 turnSeat = *seat;
@@ -271,18 +282,17 @@ void PlayForSpeech(std::uint64_t seed, int seats, bool pauses, Speech& speech) {
                         unshown = true;
                     }
                 }
-            } else if (step.kind == Kind::Show && unshown) {
-                speech.timesBefore.push_back(now);
-                unshown = false;
             } else if (step.kind == Kind::Announce) {
                 speech.times.push_back(now);
                 for (const std::string& line : step.lines) {
                     words += static_cast<double>(Words(line));
                 }
             } else if (step.kind == Kind::Wait) {
+                shownBefore();
                 now += step.value;
             }
         }
+        shownBefore();
     };
     take(session.enter(""), std::nullopt);  // the Enter after the instructions
     for (int ticks = 0; session.waiting() && ticks < 1000000; ++ticks) {
