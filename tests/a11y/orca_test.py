@@ -270,8 +270,9 @@ class OrcaTest(OrcaSession):
 
 # The computer's game: its seed, and the events that set it up as selvarn-replay --steps reads
 # them (the window gets the same by the keyboard). With the pauses off the computer waits nothing
-# before its entries; this seed's game has no pause of the rules' own either.
-SEED = int(os.environ.get("SELVARN_ORCA_SEED", 25))
+# before its entries; the rules' own pauses in this seed's game (six seconds in all) part its
+# lines into a few announcements.
+SEED = 37
 SETUP = ["enter 6"] + ["enter " + name for name in "ABCDEF"] + ["pauses"] + \
     ["computer %d" % seat for seat in range(1, 7)]
 
@@ -309,7 +310,9 @@ class OrcaComputerTest(OrcaSession):
         def open_menu(menu, first):
             for _ in range(5):
                 before, logged = len(self.spoken()), len(self.log())
-                xdotool("key", "--window", self.window, menu)
+                # Typed as a person types, to the window with the focus: a key sent to the
+                # window itself reaches it past the open menu's grab.
+                xdotool("key", menu)
                 end = time.monotonic() + 60
                 while time.monotonic() < end:
                     if any(first in said for said in self.spoken()[before:]):
@@ -327,7 +330,7 @@ class OrcaComputerTest(OrcaSession):
         def choose(menu, first, key, told):
             before = len(self.spoken())
             open_menu(menu, first)
-            xdotool("key", "--window", self.window, key)
+            xdotool("key", key)
             # (Orca ends a text that ends in a letter with a full stop.)
             self.wait_to_speak("notification %s." % told, since=before)
 
@@ -339,8 +342,7 @@ class OrcaComputerTest(OrcaSession):
         before = len(self.spoken())
         started = time.monotonic()
         xdotool("key", "--window", self.window, "Return")
-        self.wait_to_speak(expected[-1], whole=False, since=before,
-                           seconds=int(os.environ.get("SELVARN_ORCA_BOUND", 400)))
+        self.wait_to_speak(expected[-1], whole=False, since=before, seconds=400)
         spoken_in = time.monotonic() - started
         heard = []
         for text in self.notifications(self.spoken()[before:]):
