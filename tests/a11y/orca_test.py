@@ -9,6 +9,7 @@ buffer fills); the output holds every text Orca hands to speech, and no sound de
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME [TEST...]
 The computer's game (OrcaComputerTest) wants GAME to be the seeded window (seeded_game.cpp) and
 SELVARN_REPLAY to name selvarn-replay, which plays the same game to tell what is announced.
+SELVARN_ORCA_SAID and SELVARN_ORCA_LOG name files for what Orca spoke and its whole debug output.
 Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
 import json
