@@ -89,11 +89,10 @@ class OrcaSession(unittest.TestCase):
         # cannot be told from it).
         return [re.sub(r"\n +", "\n", s) for s in SPOKEN.findall(self.log())]
 
-    def wait_for_log(self, text, seconds=90, after=0):
-        """Waits until Orca's debug output holds the text, from its after'th character on."""
+    def wait_for_log(self, text, seconds=90):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            if text in self.log()[after:]:
+            if text in self.log():
                 return
             if self.orca.poll() is not None:
                 self.said_aside.seek(0)
