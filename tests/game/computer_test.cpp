@@ -183,6 +183,7 @@ TEST_F(ComputerTest, ClimbsWithRestaurantsFirst) {
     EXPECT_EQ(P(1).Restaurants, 1);
 }
 
+// One jedi more than the 12 of a base that can attack: two purchases take the 5 jedi to 15.
 TEST_F(ComputerTest, KeepsMoreJediThanABaseThatCanAttack) {
     TwoBases();
     AtBuildMenu(1);
@@ -191,11 +192,11 @@ TEST_F(ComputerTest, KeepsMoreJediThanABaseThatCanAttack) {
     P(2).Rank = 2;
     P(2).Jedi = 12;
     std::vector<std::string> entries;
-    while (game.Phase == Phase::Build && P(1).Jedi <= P(2).Jedi + 5 && entries.size() < 10) {
+    while (game.Phase == Phase::Build && P(1).Jedi <= P(2).Jedi && entries.size() < 10) {
         entries.push_back(Play());
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"6", "6", "6"}));
-    EXPECT_EQ(P(1).Jedi, 20);
+    EXPECT_EQ(entries, (std::vector<std::string>{"6", "6"}));
+    EXPECT_EQ(P(1).Jedi, 15);
 }
 
 // The floor holds for every purchase, the defence's too: water in store is next turn's income,
