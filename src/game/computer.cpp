@@ -6,11 +6,11 @@
 //   when the year end would otherwise end in the debt relief.
 // - Build: never below a floor that keeps the next turn clear of the debt relief even in the
 //   worst year (the water in store counts only while no other base could take it). Above the
-//   floor, in this order: the win; the jedi that keep every base able to attack from winning a
-//   battle, when that defence costs less than what an attack would take; a take-over that
-//   carries off more than the ship costs; an attack, with the jedi it must buy first, when the
-//   plunder and the harm pay for the weapons, the jedi and the jedi lost; the last of what the
-//   top rank asks for; then the purchase that pays back soonest.
+//   floor, in this order: the win; one jedi more than any base able to attack holds, when that
+//   defence costs less than what an attack would take; a take-over that carries off more than
+//   the ship costs; an attack, with the jedi it must buy first, when the plunder and the harm pay
+//   for the weapons, the jedi and the jedi lost; the last of what the top rank asks for; then the
+//   purchase that pays back soonest.
 #include "computer.h"
 
 #include <algorithm>
