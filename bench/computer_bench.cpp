@@ -1,9 +1,9 @@
 // How well and how fast the computer plays: its win rates over seeded two-player games against
 // the tests' random player, the benchmarks' scripted player and the three strong opponents of
-// opponents.h (the careful player, the jedi hoarder, the builder), the computer's seat alternating
-// between 1 and 2; the share of those games in which the computer's own base falls into the debt
-// relief or goes bankrupt; the years an all-computer game of 2, 4 and 6 seats takes to a victory,
-// and how often seat 1 wins the two-seat ones; and the time it takes to decide an entry.
+// opponents.h (the careful player, the raider, the jedi hoarder, the builder), the computer's seat
+// alternating between 1 and 2; the share of those games in which the computer's own base falls into
+// the debt relief or goes bankrupt; the years an all-computer game of 2, 4 and 6 seats takes to a
+// victory, and how often seat 1 wins the two-seat ones; and the time it takes to decide an entry.
 //
 // A win is the victory line naming the computer's seat; a game with no victory within 500 years
 // is a loss (and, in the all-computer games, counts as never won).
@@ -209,6 +209,9 @@ void BM_ComputerVsStrong(benchmark::State& state) {
 void BM_ComputerVsCareful(benchmark::State& state) {
     BM_ComputerVsStrong<selvarn::bench::Strategy::Careful>(state);
 }
+void BM_ComputerVsRaider(benchmark::State& state) {
+    BM_ComputerVsStrong<selvarn::bench::Strategy::Raider>(state);
+}
 void BM_ComputerVsHoarder(benchmark::State& state) {
     BM_ComputerVsStrong<selvarn::bench::Strategy::Hoarder>(state);
 }
@@ -251,6 +254,7 @@ void BM_ComputerAlone(benchmark::State& state) {
 BENCHMARK(BM_ComputerVsRandom)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerVsScripted)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerVsCareful)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerVsRaider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerVsHoarder)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerVsBuilder)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerAlone)->Arg(2)->Arg(4)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);

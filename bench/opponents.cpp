@@ -162,6 +162,17 @@ std::int64_t StrongPlayer::Threat(const Game& game, const Player& me) const {
     return most;
 }
 
+std::int64_t StrongPlayer::HeldByOthers(const Game& game, const Player& me) const {
+    std::int64_t most = 0;
+    for (int i = 1; i <= game.PlayerCount; ++i) {
+        const Player& other = Base(game, i);
+        if (&other != &me && other.Rank >= RankFor(kAttackRow)) {
+            most = std::max(most, other.Jedi);
+        }
+    }
+    return most;
+}
+
 int StrongPlayer::AttackTarget(const Game& game, const Player& me, int* purchases) const {
     if (me.Rank < RankFor(kAttackRow)) {
         return 0;
@@ -300,8 +311,10 @@ std::string StrongPlayer::Build(const Game& game, const Player& me) {
             pendingJedi_ = 0;
         }
     }
-    if (strategy_ == Strategy::Careful) {
-        if (me.Jedi <= Threat(game, me) &&
+    if (strategy_ == Strategy::Careful || strategy_ == Strategy::Raider) {
+        const std::int64_t guard =
+            strategy_ == Strategy::Careful ? Threat(game, me) : HeldByOthers(game, me);
+        if (me.Jedi <= guard &&
             me.Credits - jediPrice >= std::max(kDefenceFloor, Floor(game, me))) {
             return Text(kJediRow);
         }

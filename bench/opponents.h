@@ -19,6 +19,9 @@ enum class Strategy {
     // bases' cash could buy, buys the jedi an attack needs and attacks again while each attack
     // pays, and takes a base over from rank 8 when what it carries off is worth the ship.
     Careful,
+    // The careful player's play, with a lean defence: one jedi more than any other base able to
+    // attack holds, never what its cash could buy.
+    Raider,
     // Puts every credit the base can spare into jedi and attacks every turn it outnumbers a base.
     Hoarder,
     // Only builds: feeds the workers, sells the water and climbs, and never attacks nor buys jedi.
@@ -39,6 +42,8 @@ class StrongPlayer {
     int TakeoverTarget(const Game& game, const Player& me) const;
     // The most jedi another base that can attack could send at its next build menu.
     std::int64_t Threat(const Game& game, const Player& me) const;
+    // The most jedi another base that can attack holds now.
+    std::int64_t HeldByOthers(const Game& game, const Player& me) const;
     // The next building the base's growth asks for, or 0.
     int Growth(const Game& game, const Player& me) const;
     // The least the credits may come down to when building, so that next turn's greenhouses can

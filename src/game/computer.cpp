@@ -5,11 +5,11 @@
 //   that feed the workers and draw new ones, and sell greenhouses the workers can do without only
 //   when the year end would otherwise end in the debt relief.
 // - Build: never below a floor that keeps the next turn clear of the debt relief even in the
-//   worst year (the water in store counts only while no other base could take it). Above the
-//   floor, in this order: the win; one jedi more than any base able to attack holds, when that
+//   worst year (the water in store counts in full only while no other base could take it). Above
+//   the floor, in this order: the win; one jedi more than any base able to attack holds, when that
 //   defence costs less than what an attack would take; a take-over that carries off more than
 //   the ship costs; an attack, with the jedi it must buy first, when the plunder and the harm pay
-//   for the weapons, the jedi and the jedi lost; the last of what the top rank asks for; then the
+//   for the jedi it buys and the weapons; the last of what the top rank asks for; then the
 //   purchase that pays back soonest.
 #include "computer.h"
 
@@ -98,6 +98,9 @@ constexpr double kLeastYield = 0.1;
 constexpr double kGrowthYears = 10;
 // An attack or a take-over is made when it gains at least this much.
 constexpr double kLeastGain = 100;
+// The share of what an attack would take that a defence against every jedi the others could buy
+// may cost.
+constexpr double kFullDefenceShare = 1.0 / 3;
 // The share of the mean year's income that the jedi's wages, less what they spend in the
 // restaurants, may take.
 constexpr double kDefenceShare = 0.5;
@@ -319,14 +322,18 @@ bool Exposed(const View& v, std::int64_t jedi) {
 
 // What the next turn's trade and year end take from the credits at worst, before any purchase
 // now: the greenhouses it must buy at the dearest price after the worst meteorites, less the
-// water sold at the cheapest price when no base can take it first, less the worst year end.
+// water sold at the cheapest price, less the worst year end. While a base could beat our jedi
+// the water counts at the half that a won attack leaves. (k attacks would leave 2^-k of it; the
+// worst year and the dearest greenhouses leave room for more: in the benchmarks' 6 000
+// two-player games the computer never fell into its debt relief, and counting no water at all
+// while exposed cost it 6 of every 100 games against the raider.)
 double NextTurnCost(const View& v, std::int64_t jedi) {
     const Player& me = v.me;
     const double needed = me.Workers * kGreenhousesPerWorker;
     const double left =
         me.Greenhouses - MeteoriteLoss(me.Greenhouses, static_cast<double>(me.Lasers), true);
     const double toBuy = std::max(0.0, GreenhouseTarget(me, needed) - left);
-    const double water = Exposed(v, jedi) ? 0 : std::max(0.0, std::floor(me.Water));
+    const double water = (Exposed(v, jedi) ? 0.5 : 1.0) * std::max(0.0, std::floor(me.Water));
     return toBuy * kDearestGreenhouse - water * kCheapestWater - YearsCredits(me, kWorstYear);
 }
 
@@ -355,39 +362,48 @@ double LossToAnAttack(const Player& me) {
            std::max(0.0, me.Greenhouses) * kMeanGreenhouse;
 }
 
-// The jedi that hold off an attack: one more than any base able to attack holds, so that it must
-// hire jedi before it can win a battle, and pay for every one it hires and arms. (Holding off
-// what a base's cash could buy as well costs more than it saves: every jedi held draws wages and
-// must be armed for every attack the computer makes itself. Against the careful player of the
-// benchmarks that stronger defence won 0.79 of 400 games, this one 0.93.)
-std::int64_t JediToHold(const View& v) {
+// The most jedi another base able to attack holds now; -1 when no base can attack.
+std::int64_t HeldByRivals(const View& v) {
     std::int64_t held = -1;
     for (int i = 1; i <= v.game.PlayerCount; ++i) {
         if (v.other(i) && v.base(i).Rank >= kAttackRank) {
             held = std::max(held, v.base(i).Jedi);
         }
     }
-    return held + 1;
+    return held;
 }
 
-// One more purchase of jedi for defence: while fewer are held than hold off an attack, when the
-// whole defence can be paid above the floor, costs less than what an attack would take, and
-// leaves the jedi's wages within the base's means.
-bool WantsDefence(const View& v) {
-    const std::int64_t wanted = JediToHold(v);
-    if (v.me.Jedi >= wanted) {
-        return false;
-    }
+// Whether holding `wanted` jedi is worth its price: the purchases can all be paid above the
+// floor, cost no more than `share` of what an attack would take, and leave the jedi's wages,
+// less what they spend in the restaurants, within half of a mean year's income.
+bool DefenceWorth(const View& v, std::int64_t wanted, double share) {
     const std::int64_t purchases = (wanted - v.me.Jedi + kJediPerPurchase - 1) / kJediPerPurchase;
     const std::int64_t defended = v.me.Jedi + purchases * kJediPerPurchase;
     const double cost = static_cast<double>(purchases) * Price(kJedi);
-    if (v.me.Credits - cost < Floor(v, defended) || cost > LossToAnAttack(v.me)) {
+    if (v.me.Credits - cost < Floor(v, defended) || cost > share * LossToAnAttack(v.me)) {
         return false;
     }
     Player guarded = v.me;
     guarded.Jedi = defended;
     const double upkeep = YearsCredits(v.me, kMeanYear) - YearsCredits(guarded, kMeanYear);
     return upkeep <= kDefenceShare * std::max(0.0, YearsCredits(v.me, kMeanYear));
+}
+
+// One more purchase of jedi for defence. When what an attack would take is worth several times
+// the price, more jedi than any base able to attack could buy before our next turn; else one
+// more than any of them holds, so that it must hire jedi before it can win a battle. (Holding off
+// what the others' cash could buy at any price costs more than it saves: every jedi held draws
+// wages and must be armed for every attack the computer makes itself.)
+bool WantsDefence(const View& v) {
+    const std::int64_t held = HeldByRivals(v);
+    if (held < 0) {
+        return false;
+    }
+    const std::int64_t full = Threat(v) + 1;
+    if (v.me.Jedi < full && DefenceWorth(v, full, kFullDefenceShare)) {
+        return true;
+    }
+    return v.me.Jedi <= held && DefenceWorth(v, held + 1, 1);
 }
 
 // ---- Attack --------------------------------------------------------------------------------
@@ -401,7 +417,8 @@ struct AttackPlan {
 // The attack that gains most, with the jedi it must buy first so that the battle cannot be lost:
 // half the victim's credits (half its debt, when it owes), half its water at the cheapest price,
 // and the greenhouses it must buy again, shared among the other bases it races; less the jedi
-// bought, the weapons and the jedi that fall. The credits must stay above the floor.
+// bought and the weapons. (The jedi that fall are not counted again: they were paid for, and the
+// defence buys back what is worth holding.) The credits must stay above the floor.
 std::optional<AttackPlan> BestAttack(const View& v) {
     const Player& me = v.me;
     if (me.Rank < kAttackRank) {
@@ -422,9 +439,7 @@ std::optional<AttackPlan> BestAttack(const View& v) {
         const double plunder = victim.Credits / 2;
         const double water = std::max(0.0, std::floor(victim.Water / 2)) * kCheapestWater;
         const double harm = std::max(0.0, victim.Greenhouses) * kMeanGreenhouse / rivals;
-        const double fallen =
-            static_cast<double>(std::max<std::int64_t>(0, victim.Jedi)) * kJediPrice;
-        const double gain = plunder + water + harm - bought - weapons - fallen;
+        const double gain = plunder + water + harm - bought - weapons;
         const double afterBattle = me.Credits - bought - weapons + plunder;
         if (purchases > PurchasesBefore(me.Credits, me.Jedi, plunder) ||
             afterBattle < Floor(v, sent - std::max<std::int64_t>(0, victim.Jedi) + 1)) {

@@ -251,37 +251,74 @@ TEST_F(ComputerTest, ARestartedBaseDoesNotChaseARivalsJedi) {
     EXPECT_EQ(P(1).Jedi, 5);
 }
 
-// Water in store counts as next turn's income only while no other base could beat the jedi and
-// take half of it first: a base that could leaves the computer more careful with its credits.
+// Water in store counts in full as next turn's income only while no other base could beat the
+// jedi and take half of it first; while one could, only the half it would leave counts.
 TEST_F(ComputerTest, CountsItsWaterOnlyWhenNoBaseCanTakeIt) {
-    const auto creditsLeft = [this](std::int64_t rivalJedi) {
+    // Without lasers the worst meteorites leave none of the 250 greenhouses, and the next turn
+    // buys back the 204.55 that feed the 400 workers and draw the newcomers, 5 216 credits at the
+    // dearest price; the worst year end brings 4 396.07 (gold 1 370.07 after thieves, minerals
+    // 1 254, the reward 780, the restaurants 3 192, less 2 200 in wages): 819.96 short. The 500
+    // litres in store sell for at least 1 000 credits, which covers that: the floor is the debt
+    // limit and 60, -940. Half of them leave 319.96 uncovered: the floor is -620.04. At -700
+    // credits the computer builds in the first case and ends its turn in the second.
+    struct Case {
+        std::int64_t rivalJedi;
+        bool builds;
+    };
+    const Case cases[] = {{0, true}, {200, false}};
+    for (const Case& c : cases) {
         TwoBases();
         AtBuildMenu(1);
-        // Without lasers the next turn may have to buy back about 205 greenhouses, some 5 230
-        // credits at the dearest price, which the worst year end (about 4 460) does not cover;
-        // the 3 000 litres in store would, sold at the cheapest price.
         P(1).Restaurants = 4;
         P(1).Workers = 400;
         P(1).Greenhouses = 250;
         P(1).Lasers = 0;
         P(1).Jedi = 20;
-        P(1).Water = 3000;
-        P(1).Credits = 0;
+        P(1).Water = 500;
+        P(1).Credits = -700;
         P(2).Rank = 2;
-        P(2).Jedi = rivalJedi;
+        P(2).Jedi = c.rivalJedi;
         P(2).Credits = -900;
         P(2).Water = 0;
         P(2).Workers = 10;
-        for (int i = 0; i < 40 && game.Phase == Phase::Build && !TurnEnds(); ++i) {
+        EXPECT_EQ(ComputerEntry(game) != "0", c.builds) << c.rivalJedi;
+    }
+}
+
+// With little to lose (half of 2 000 credits and 10 greenhouses) the defence is one jedi more
+// than the rival's 10: two purchases from 5. With 20 000 litres in store as well, some 30 000
+// credits more to lose, it holds more than the rival's 10 and the 40 its debt allowance of 1 000
+// credits hires and arms (15 + 10 credits a jedi).
+TEST_F(ComputerTest, HoldsOffWhatARivalCouldBuyWhenMuchIsAtStake) {
+    struct Case {
+        double water;
+        std::int64_t least;
+        std::int64_t most;
+    };
+    const Case cases[] = {{0, 15, 15}, {20000, 51, 1000}};
+    for (const Case& c : cases) {
+        TwoBases();
+        AtBuildMenu(1);
+        P(1).Workers = 200;
+        P(1).DrillTowers = 10;
+        P(1).Restaurants = 4;
+        P(1).Greenhouses = 10;
+        P(1).Lasers = 10;
+        P(1).Credits = 2000;
+        P(1).Water = c.water;
+        P(2).Rank = 5;
+        P(2).Jedi = 10;
+        P(2).Credits = 0;
+        P(2).Water = 0;
+        for (int i = 0; i < 100 && game.Phase == Phase::Build && !TurnEnds(); ++i) {
+            if (ComputerEntry(game) != "6") {
+                break;  // the defence is bought first; what follows is growth
+            }
             Play();
         }
-        EXPECT_TRUE(TurnEnds());
-        return P(1).Credits;
-    };
-    const double safe = creditsLeft(0);
-    const double exposed = creditsLeft(200);
-    EXPECT_LT(safe, -1000 + 60 + 500);  // the water pays next turn: spent down to the floor
-    EXPECT_GT(exposed, -1000 + 700);    // it may be gone: the greenhouses' shortfall is kept
+        EXPECT_GE(P(1).Jedi, c.least) << c.water;
+        EXPECT_LE(P(1).Jedi, c.most) << c.water;
+    }
 }
 
 TEST_F(ComputerTest, HiresNoJediAgainstBasesThatCannotAttack) {
