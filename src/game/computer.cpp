@@ -82,8 +82,7 @@ constexpr double Price(int choice) {
 constexpr std::int16_t kAttackRank = Row(kAttack).rank;
 constexpr std::int16_t kTakeoverRank = Row(kTakeover).rank;
 constexpr std::int16_t kSmelterLimit = Row(kSmelterModule).limit;
-// A jedi hired, and sent into battle.
-constexpr double kJediPrice = Price(kJedi) / static_cast<double>(kJediPerPurchase);
+// The weapons for one jedi sent into battle.
 constexpr double kWeaponsPerJedi = static_cast<double>(kJediCost);
 
 // ---- The computer's own margins ------------------------------------------------------------
