@@ -199,19 +199,27 @@ bool WinsNow(const Player& player) {
            player.DrillTowers >= kTowersToWin && player.Credits >= kWinningCredits;
 }
 
+// The greenhouses the workers can go short of and none quits: the year end forgives each short
+// greenhouse twice over against the year's thirst (the water falls 5 litres and a little more
+// short of it), so up to two and a half; two leave half a greenhouse to spare.
+constexpr double kGreenhousesShort = 2;
+// A twentieth of a greenhouse above the count that draws the last newcomer, against rounding.
+constexpr double kGreenhouseMargin = 0.05;
+
 // The greenhouses to hold at the year end: those the workers need and, while the station has
 // room, those that draw as many newcomers as the transport ships carry (a greenhouse beyond the
-// need draws 1 / kGreenhousesPerWorker of them). When no one can come, two fewer than needed
-// keep every worker: the year's thirst lets them go two and a half short.
+// need draws 1 / kGreenhousesPerWorker of them). When no one can come, kGreenhousesShort fewer
+// than needed keep every worker.
 double GreenhouseTarget(const Player& player, double needed) {
     if (!HasRoom(player) || (ReadyToWin(player) && player.Workers >= kWorkersToWin)) {
-        return needed - 2;
+        return needed - kGreenhousesShort;
     }
     const double arriving = Arriving(player) * kGreenhousesPerWorker;
-    // The year's water falls a little short of what the workers drink, which costs newcomers
-    // at every restaurant.
-    const double thirst = player.Workers * player.Restaurants / 800;
-    return needed + arriving + thirst + 0.05;
+    // The year's water falls short of what the workers drink, at worst by the most the year
+    // end's draw takes off, and each litre short costs a newcomer at every restaurant.
+    const double shortfall = player.Workers * player.DrillTowers - WaterFound(player, 1);
+    const double thirst = shortfall * player.Restaurants * kGreenhousesPerWorker;
+    return needed + arriving + thirst + kGreenhouseMargin;
 }
 
 // One seat's view of the table: its own base and the others'.
@@ -253,7 +261,8 @@ double GreenhousesToSell(const Game& game, const Player& player) {
     if (shortfall < 1 || price <= 0) {
         return 0;
     }
-    const double spare = std::floor(player.Greenhouses - (game.GreenhousesNeeded - 2));
+    const double spare =
+        std::floor(player.Greenhouses - (game.GreenhousesNeeded - kGreenhousesShort));
     return std::clamp(std::min(spare, std::ceil(shortfall / price)), 0.0, kLargestAmount);
 }
 
