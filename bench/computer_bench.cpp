@@ -146,6 +146,7 @@ void WinRate(benchmark::State& state, MakeOpponent makeOpponent, std::uint64_t f
     int opponentWins = 0;
     int reliefGames = 0;
     int bankruptGames = 0;
+    int opponentReliefGames = 0;
     std::vector<double> years;
     std::vector<double> times;
     for (auto _ : state) {
@@ -163,10 +164,18 @@ void WinRate(benchmark::State& state, MakeOpponent makeOpponent, std::uint64_t f
             }
             reliefGames += std::ranges::count(outcome.reliefs, seat) > 0 ? 1 : 0;
             bankruptGames += std::ranges::count(outcome.bankruptcies, seat) > 0 ? 1 : 0;
+            const int opponentSeat = 3 - seat;
+            opponentReliefGames +=
+                std::ranges::count(outcome.reliefs, opponentSeat) +
+                            std::ranges::count(outcome.bankruptcies, opponentSeat) >
+                        0
+                    ? 1
+                    : 0;
         }
     }
     state.counters["debt_relief_games"] = static_cast<double>(reliefGames) / games;
     state.counters["bankruptcy_games"] = static_cast<double>(bankruptGames) / games;
+    state.counters["opponent_relief_games"] = static_cast<double>(opponentReliefGames) / games;
     state.counters["games"] = games;
     state.counters["win_rate"] = static_cast<double>(wins) / games;
     state.counters["opponent_wins"] = opponentWins;

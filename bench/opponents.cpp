@@ -49,8 +49,13 @@ constexpr std::int64_t kLasersWanted = 10;
 constexpr double kReserve = 100;
 // How far into debt a player goes for jedi: never near the debt relief.
 constexpr double kDebtMargin = 150;
-// How far the careful player goes into debt for its defence: next turn's greenhouses still fit.
-constexpr double kDefenceFloor = -300;
+// How far the careful player goes into debt for its defence: the water it took, sold at its next
+// trade, pays next turn's greenhouses.
+constexpr double kDefenceFloor = -850;
+// An attack is made while it gains at least this much.
+constexpr double kLeastGain = 20;
+// The jedi purchases the hoarder makes at most to win an attack.
+constexpr std::int64_t kHoarderPurchases = 2;
 
 const Player& Base(const Game& game, int i) {
     return game.Players[static_cast<std::size_t>(i)];
@@ -70,6 +75,24 @@ std::int64_t PurchasesFor(double credits, std::int64_t jedi) {
     const double each = Price(kJediRow) + static_cast<double>(kJediPerPurchase * kJediCost);
     const double left = credits - static_cast<double>(jedi * kJediCost);
     return left > 0 ? static_cast<std::int64_t>(std::floor(left / each)) : 0;
+}
+
+// What a year end brings the base, as a player reckons it from the year end's lines: the finds at
+// the draw r (0 the least, 0.5 the middle), the restaurants, less the wages, and a quarter of the
+// gold lost to thieves while the jedi are too few to stop them.
+double YearsCredits(const Player& base, double r) {
+    const double workers = std::max(0.0, base.Workers);
+    const double towers = std::max(0.0, base.DrillTowers);
+    const double land = base.Land / 175;
+    double gold =
+        towers * (1.5 + r * 1.2) / 7 * land * (base.SmelterModules / 5.0 + 1) + workers / 30;
+    if ((workers - 12) / 5 - static_cast<double>(base.Jedi) >= 0.5) {
+        gold *= 0.75;
+    }
+    const double minerals = towers * (1.5 + r * 1.2) * 1.4 / 3 * land + workers / 15;
+    const double jedi = static_cast<double>(base.Jedi);
+    return gold * 150 + minerals * 45 + (workers + jedi) * 1.9 * base.Restaurants - workers * 5 -
+           jedi * static_cast<double>(kJediCost);
 }
 
 }  // namespace
@@ -155,8 +178,14 @@ std::int64_t StrongPlayer::Threat(const Game& game, const Player& me) const {
         if (i == game.CurrentPlayer || other.Rank < RankFor(kAttackRow)) {
             continue;
         }
-        // Its cash down to the debt limit, and half of ours that a won battle brings back.
-        const double cash = other.Credits - kDebtLimit + std::max(0.0, me.Credits) / 2;
+        // At its next build menu: its cash, its water sold and a middling year end, down to the
+        // debt limit, and half of ours that a won battle brings back for the weapons.
+        // It must first buy back the greenhouses its workers need.
+        const double rebuy =
+            std::max(0.0, other.Workers / 2 - std::max(0.0, other.Greenhouses)) * kGreenhouseWorth;
+        const double cash = other.Credits + std::max(0.0, other.Water) * kCheapestWater +
+                            std::max(0.0, YearsCredits(other, 0.5)) - rebuy - kDebtLimit +
+                            std::max(0.0, me.Credits) / 2;
         most = std::max(most, other.Jedi + kJediPerPurchase * PurchasesFor(cash, other.Jedi));
     }
     return most;
@@ -178,7 +207,7 @@ int StrongPlayer::AttackTarget(const Game& game, const Player& me, int* purchase
         return 0;
     }
     int best = 0;
-    double bestGain = 0;
+    double bestGain = strategy_ == Strategy::Hoarder ? 0 : kLeastGain;
     for (int i = 1; i <= game.PlayerCount; ++i) {
         const Player& victim = Base(game, i);
         if (i == game.CurrentPlayer) {
@@ -186,27 +215,23 @@ int StrongPlayer::AttackTarget(const Game& game, const Player& me, int* purchase
         }
         const std::int64_t short_ = std::max<std::int64_t>(0, victim.Jedi - me.Jedi);
         const std::int64_t k = (short_ + kJediPerPurchase - 1) / kJediPerPurchase;
+        if (strategy_ == Strategy::Hoarder && k > kHoarderPurchases) {
+            continue;  // the hoarder attacks with what it holds, or nearly
+        }
         const double jedi = static_cast<double>(me.Jedi + k * kJediPerPurchase);
-        const double cost =
-            static_cast<double>(k) * Price(kJediRow) + jedi * static_cast<double>(kJediCost);
+        const double weapons = jedi * static_cast<double>(kJediCost);
+        const double cost = static_cast<double>(k) * Price(kJediRow) + weapons;
         const double spoils = victim.Credits / 2;
         const double water = std::max(0.0, victim.Water) / 2 * kWaterWorth;
-        // The greenhouses the victim must buy again are its loss, and so our gain in a race.
-        const double harm = std::max(0.0, victim.Greenhouses) * kGreenhouseWorth / 2;
-        // The jedi that die would have to be hired again.
-        const double lost = static_cast<double>(victim.Jedi) *
-                            (Price(kJediRow) / static_cast<double>(kJediPerPurchase));
-        double gain = 0;
-        if (strategy_ == Strategy::Hoarder) {
-            if (k > 0) {
-                continue;  // the hoarder attacks with what it holds
-            }
-            gain = std::max(0.0, spoils) + water + harm + 1;
-        } else {
-            gain = spoils + water + harm - cost - lost;
-        }
+        // Every greenhouse burns, and the victim must buy them all back before its year end or
+        // lose four workers for each one short: in a race that is as good as credits of ours.
+        const double harm = std::max(0.0, victim.Greenhouses) * kGreenhouseWorth;
+        // The jedi that fall are not counted: after the battle the defence buys back only what
+        // the beaten base's cash could match, and that is little.
+        const double gain = spoils + water + harm - cost;
+        // Every purchase keeps the credits clear of the debt relief, and so does the battle.
         const double afterBuying = me.Credits - static_cast<double>(k) * Price(kJediRow);
-        const double afterBattle = afterBuying - jedi * static_cast<double>(kJediCost) + spoils;
+        const double afterBattle = afterBuying - weapons + spoils;
         if (afterBuying < kDebtLimit + kDebtMargin || afterBattle < kDebtLimit + kDebtMargin) {
             continue;
         }
@@ -312,12 +337,8 @@ std::string StrongPlayer::Build(const Game& game, const Player& me) {
         }
     }
     if (strategy_ == Strategy::Careful || strategy_ == Strategy::Raider) {
-        const std::int64_t guard =
-            strategy_ == Strategy::Careful ? Threat(game, me) : HeldByOthers(game, me);
-        if (me.Jedi <= guard &&
-            me.Credits - jediPrice >= std::max(kDefenceFloor, Floor(game, me))) {
-            return Text(kJediRow);
-        }
+        // Strike first, and again while each attack pays: a beaten base has no jedi left, and
+        // every further attack takes half of what it still holds for the weapons alone.
         int purchases = 0;
         if (const int target = AttackTarget(game, me, &purchases)) {
             pendingTarget_ = target;
@@ -327,15 +348,20 @@ std::string StrongPlayer::Build(const Game& game, const Player& me) {
         if (TakeoverTarget(game, me) != 0) {
             return Text(kTakeoverChoice);
         }
+        // Then the defence, from what is left.
+        const std::int64_t guard =
+            strategy_ == Strategy::Careful ? Threat(game, me) : HeldByOthers(game, me);
+        if (me.Jedi <= guard &&
+            me.Credits - jediPrice >= std::max(kDefenceFloor, Floor(game, me))) {
+            return Text(kJediRow);
+        }
     }
     if (strategy_ == Strategy::Hoarder) {
         int purchases = 0;
-        if (!attacked_) {
-            if (const int target = AttackTarget(game, me, &purchases)) {
-                pendingTarget_ = target;
-                pendingJedi_ = 0;
-                return Text(kAttackRow);
-            }
+        if (const int target = AttackTarget(game, me, &purchases)) {
+            pendingTarget_ = target;
+            pendingJedi_ = purchases;
+            return Build(game, me);
         }
         // Always more jedi than any other base, by half again.
         std::int64_t most = 0;
