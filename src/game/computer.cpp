@@ -92,14 +92,18 @@ constexpr double kWeaponsPerJedi = static_cast<double>(kJediCost);
 constexpr double kSafety = 60;
 // A purchase is made while it pays back at least this share of its price in a year.
 constexpr double kLeastYield = 0.1;
-// Years over which a transport ship's yearly newcomers are counted: the workers are what the
-// top rank waits for longest.
-constexpr double kGrowthYears = 10;
+// Years over which a transport ship's yearly newcomers are counted. The newcomers pay for years,
+// but a drill tower multiplies the water of every worker at once, and the water is what the
+// attacks take and what the defence is paid with: counted over 2 years, the computer won 0.92 of
+// the games against the careful player, over 10 years 0.57 (400 games each).
+constexpr double kGrowthYears = 2;
 // An attack or a take-over is made when it gains at least this much.
 constexpr double kLeastGain = 100;
 // The share of what an attack would take that a defence against every jedi the others could buy
-// may cost.
-constexpr double kFullDefenceShare = 1.0 / 3;
+// may cost. Against the careful player, who buys what an attack needs, a share of 1.05 won 0.81
+// of 1 000 games, 1.5 won 0.93; against the builder, who never attacks, 1.05 won 0.83 and 1.5
+// won 0.66 (the jedi starve the growth). The computer cannot tell the two apart.
+constexpr double kFullDefenceShare = 1.05;
 // The share of the mean year's income that the jedi's wages, less what they spend in the
 // restaurants, may take.
 constexpr double kDefenceShare = 0.5;
@@ -397,6 +401,18 @@ bool DefenceWorth(const View& v, std::int64_t wanted, double share) {
     return upkeep <= kDefenceShare * std::max(0.0, YearsCredits(v.me, kMeanYear));
 }
 
+// Whether holding `wanted` jedi against everything the others could buy is worth it: the
+// purchases cost no more than kFullDefenceShare of what an attack would take, and each leaves the
+// credits kSafety above the debt limit. The floor is not kept: the water in store and the next
+// year end pay the next turn's greenhouses, and without the defence an attack would take half of
+// both.
+bool FullDefenceWorth(const View& v, std::int64_t wanted) {
+    const std::int64_t purchases = (wanted - v.me.Jedi + kJediPerPurchase - 1) / kJediPerPurchase;
+    const double cost = static_cast<double>(purchases) * Price(kJedi);
+    return v.me.Credits - Price(kJedi) >= kDebtLimit + kSafety &&
+           cost <= kFullDefenceShare * LossToAnAttack(v.me);
+}
+
 // One more purchase of jedi for defence. When what an attack would take is worth several times
 // the price, more jedi than any base able to attack could buy before our next turn; else one
 // more than any of them holds, so that it must hire jedi before it can win a battle. (Holding off
@@ -408,7 +424,7 @@ bool WantsDefence(const View& v) {
         return false;
     }
     const std::int64_t full = Threat(v) + 1;
-    if (v.me.Jedi < full && DefenceWorth(v, full, kFullDefenceShare)) {
+    if (v.me.Jedi < full && FullDefenceWorth(v, full)) {
         return true;
     }
     return v.me.Jedi <= held && DefenceWorth(v, held + 1, 1);
@@ -445,7 +461,7 @@ std::optional<AttackPlan> BestAttack(const View& v) {
         const double bought = static_cast<double>(purchases) * Price(kJedi);
         const double weapons = static_cast<double>(sent) * kWeaponsPerJedi;
         const double plunder = victim.Credits / 2;
-        const double water = std::max(0.0, std::floor(victim.Water / 2)) * kCheapestWater;
+        const double water = std::max(0.0, std::floor(victim.Water / 2)) * kMeanWater;
         const double harm = std::max(0.0, victim.Greenhouses) * kMeanGreenhouse / rivals;
         const double gain = plunder + water + harm - bought - weapons;
         const double afterBattle = me.Credits - bought - weapons + plunder;
@@ -592,14 +608,16 @@ int BuildChoice(const View& v) {
     if (WinsNow(me)) {
         return kEndTurn;  // the promotion check gives the top rank and the win
     }
-    if (WantsDefence(v)) {
-        return kJedi;
-    }
+    // Strike first: a beaten base has no jedi and half its cash, so the defence bought after the
+    // battles holds off less, for less.
     if (BestTakeover(v)) {
         return kTakeover;
     }
     if (const std::optional<AttackPlan> attack = BestAttack(v)) {
         return attack->purchases > 0 ? kJedi : kAttack;
+    }
+    if (WantsDefence(v)) {
+        return kJedi;
     }
     const double spendable = Spendable(v);
     if (ReadyToWin(me) && me.DrillTowers < kTowersToWin) {
