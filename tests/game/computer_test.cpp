@@ -260,7 +260,9 @@ TEST_F(ComputerTest, CountsItsWaterOnlyWhenNoBaseCanTakeIt) {
     // 1 254, the reward 780, the restaurants 3 192, less 2 200 in wages): 819.96 short. The 500
     // litres in store sell for at least 1 000 credits, which covers that: the floor is the debt
     // limit and 60, -940. Half of them leave 319.96 uncovered: the floor is -620.04. At -700
-    // credits the computer builds in the first case and ends its turn in the second.
+    // credits the computer builds in the first case; in the second it builds nothing and hires
+    // jedi instead: 186 more than its 20 hold off the rival's 200 and what its cash could add,
+    // for less than an attack would take, and that defence keeps only the debt limit and 60.
     struct Case {
         std::int64_t rivalJedi;
         bool builds;
@@ -281,21 +283,25 @@ TEST_F(ComputerTest, CountsItsWaterOnlyWhenNoBaseCanTakeIt) {
         P(2).Credits = -900;
         P(2).Water = 0;
         P(2).Workers = 10;
-        EXPECT_EQ(ComputerEntry(game) != "0", c.builds) << c.rivalJedi;
+        const std::string entry = ComputerEntry(game);
+        EXPECT_EQ(entry != "0" && entry != "6", c.builds) << c.rivalJedi;
+        EXPECT_EQ(entry == "6", !c.builds) << c.rivalJedi;
     }
 }
 
-// With little to lose (half of 2 000 credits and 10 greenhouses) the defence is one jedi more
-// than the rival's 10: two purchases from 5. With 20 000 litres in store as well, some 30 000
-// credits more to lose, it holds more than the rival's 10 and the 40 its debt allowance of 1 000
-// credits hires and arms (15 + 10 credits a jedi).
+// With little to lose (half of 2 000 credits and 10 greenhouses, some 1 200 credits) beside a
+// rival whose 5 000 credits could hire and arm some 240 jedi, the defence is one jedi more than
+// the rival's 10: two purchases from 5. With 20 000 litres in store as well, some 30 000 credits
+// more to lose, beside a rival with no credits, it holds more than the rival's 10 and the 40 its
+// debt allowance of 1 000 credits hires and arms (15 + 10 credits a jedi).
 TEST_F(ComputerTest, HoldsOffWhatARivalCouldBuyWhenMuchIsAtStake) {
     struct Case {
         double water;
+        double rivalCredits;
         std::int64_t least;
         std::int64_t most;
     };
-    const Case cases[] = {{0, 15, 15}, {20000, 51, 1000}};
+    const Case cases[] = {{0, 5000, 15, 15}, {20000, 0, 51, 1000}};
     for (const Case& c : cases) {
         TwoBases();
         AtBuildMenu(1);
@@ -308,7 +314,7 @@ TEST_F(ComputerTest, HoldsOffWhatARivalCouldBuyWhenMuchIsAtStake) {
         P(1).Water = c.water;
         P(2).Rank = 5;
         P(2).Jedi = 10;
-        P(2).Credits = 0;
+        P(2).Credits = c.rivalCredits;
         P(2).Water = 0;
         for (int i = 0; i < 100 && game.Phase == Phase::Build && !TurnEnds(); ++i) {
             if (ComputerEntry(game) != "6") {
@@ -319,6 +325,33 @@ TEST_F(ComputerTest, HoldsOffWhatARivalCouldBuyWhenMuchIsAtStake) {
         EXPECT_GE(P(1).Jedi, c.least) << c.water;
         EXPECT_LE(P(1).Jedi, c.most) << c.water;
     }
+}
+
+// Its 10 jedi equal the rival's, which the defence would raise by a purchase; the rival's 4 000
+// credits, 2 000 litres and 50 greenhouses make an attack that cannot be lost pay. The computer
+// attacks first: the beaten base has no jedi left and half its credits to hire more.
+TEST_F(ComputerTest, StrikesBeforeItDefends) {
+    TwoBases();
+    AtBuildMenu(1);
+    P(1).Rank = 2;
+    P(1).Workers = 100;
+    P(1).DrillTowers = 5;
+    P(1).Restaurants = 4;
+    P(1).Greenhouses = 50;
+    P(1).Lasers = 10;
+    P(1).Jedi = 10;
+    P(1).Credits = 2000;
+    P(2).Rank = 2;
+    P(2).Jedi = 10;
+    P(2).Credits = 4000;
+    P(2).Water = 2000;
+    P(2).Greenhouses = 50;
+    EXPECT_EQ(ComputerEntry(game), "8");
+    Play();
+    EXPECT_EQ(Play(), "J");
+    EXPECT_EQ(Play(), "2");
+    EXPECT_EQ(P(2).Jedi, 0);
+    EXPECT_DOUBLE_EQ(P(2).Credits, 2000);
 }
 
 TEST_F(ComputerTest, HiresNoJediAgainstBasesThatCannotAttack) {
