@@ -15,14 +15,16 @@
 namespace selvarn::bench {
 
 enum class Strategy {
-    // Feeds the workers, sells the water, builds up the base, holds more jedi than the other
-    // bases' cash could buy, buys the jedi an attack needs and attacks again while each attack
-    // pays, and takes a base over from rank 8 when what it carries off is worth the ship.
+    // Feeds the workers, sells the water, builds up the base, strikes first with the jedi an
+    // attack needs and attacks again while each attack pays, then holds more jedi than the other
+    // bases' cash could buy, and takes a base over from rank 8 when what it carries off is worth
+    // the ship.
     Careful,
     // The careful player's play, with a lean defence: one jedi more than any other base able to
     // attack holds, never what its cash could buy.
     Raider,
-    // Puts every credit the base can spare into jedi and attacks every turn it outnumbers a base.
+    // Puts every credit the base can spare into jedi and attacks every turn it outnumbers a base
+    // or can with two purchases, again while each attack pays.
     Hoarder,
     // Only builds: feeds the workers, sells the water and climbs, and never attacks nor buys jedi.
     Builder,

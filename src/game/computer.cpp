@@ -6,11 +6,12 @@
 //   when the year end would otherwise end in the debt relief.
 // - Build: never below a floor that keeps the next turn clear of the debt relief even in the
 //   worst year (the water in store counts in full only while no other base could take it). Above
-//   the floor, in this order: the win; one jedi more than any base able to attack holds, when that
-//   defence costs less than what an attack would take; a take-over that carries off more than
-//   the ship costs; an attack, with the jedi it must buy first, when the plunder and the harm pay
-//   for the jedi it buys and the weapons; the last of what the top rank asks for; then the
-//   purchase that pays back soonest.
+//   the floor, in this order: the win; a take-over that carries off more than the ship costs;
+//   an attack, with the jedi it must buy first, when the plunder and the harm pay for the jedi it
+//   buys and the weapons, again while each pays; then the defence (more jedi than the others
+//   could buy, while that costs no more than an attack would take, else one jedi more than any
+//   of them holds); the last of what the top rank asks for; then the purchase that pays back
+//   soonest.
 #include "computer.h"
 
 #include <algorithm>
