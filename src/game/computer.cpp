@@ -10,8 +10,9 @@
 //   an attack, with the jedi it must buy first, when the plunder and the harm pay for the jedi it
 //   buys and the weapons, again while each pays; then the defence (more jedi than the others
 //   could buy, while that costs no more than an attack would take, else one jedi more than any
-//   of them holds); the last of what the top rank asks for; then the purchase that pays back
-//   soonest.
+//   of them holds); the last of what the top rank asks for; then, once the credits are there, a
+//   transport ship while the ships bring fewer than the top rank's workers, else the purchase
+//   that pays back soonest.
 #include "computer.h"
 
 #include <algorithm>
@@ -101,13 +102,20 @@ constexpr double kGrowthYears = 2;
 // An attack or a take-over is made when it gains at least this much.
 constexpr double kLeastGain = 100;
 // The share of what an attack would take that a defence against every jedi the others could buy
-// may cost. Against the careful player, who buys what an attack needs, a share of 1.05 won 0.81
-// of 1 000 games, 1.5 won 0.93; against the builder, who never attacks, 1.05 won 0.83 and 1.5
-// won 0.66 (the jedi starve the growth). The computer cannot tell the two apart.
-constexpr double kFullDefenceShare = 1.05;
+// may cost. The more it may cost, the more games against the careful player, who buys what an
+// attack needs, and the fewer against the builder, who never attacks (the jedi starve the
+// growth); the computer cannot tell the two apart. With the ships first (kShipsFirst), 1.1 won
+// 0.87 and 0.84 of 400 games, 1.05 0.82 and 0.89, 1.25 0.91 and 0.77.
+constexpr double kFullDefenceShare = 1.1;
 // The share of the mean year's income that the jedi's wages, less what they spend in the
 // restaurants, may take.
 constexpr double kDefenceShare = 0.5;
+// Above the floor by a ship's price and this much, a transport ship comes before any other growth
+// while the ships bring fewer than the top rank's workers: the credits no longer hold the win
+// back, the newcomers do (at most kWorkersPerTransport a ship and year). Without it the computer
+// won 0.83 of 400 games against the careful player and 0.82 against the builder; with it, from
+// 1 000 credits, 0.82 and 0.89, from 500 0.77 and 0.93, from 2 000 0.83 and 0.88.
+constexpr double kShipsFirst = 1000;
 // The transport ships beyond those that bring the top rank's workers: newcomers lost to a full
 // station or to quitting.
 constexpr double kSpareWorkers = 50;
@@ -582,6 +590,9 @@ int GrowthChoice(const Player& me, double spendable) {
     }
     if (WantsStationModule(me) && spendable >= Price(kStationModule)) {
         return kStationModule;
+    }
+    if (spendable - Price(kTransport) >= kShipsFirst && TransportYield(me) > 0) {
+        return kTransport;  // the credits are there: the workers are what the top rank waits for
     }
     struct Offer {
         int choice;

@@ -184,6 +184,31 @@ TEST_F(ComputerTest, ClimbsWithRestaurantsFirst) {
 }
 
 // One jedi more than the 12 of a base that can attack: two purchases take the 5 jedi to 15.
+// 300 workers and 20 drill towers: a drill tower draws 300 litres a year more, some 900 credits,
+// and a ship's 5 newcomers counted over two years bring less for their price. With 20 000 credits
+// the credits no longer hold the win back and the ship comes first, while the ships bring fewer
+// workers than the top rank asks for; with 200 ships they bring enough, and the tower comes.
+TEST_F(ComputerTest, BuysTransportShipsFirstWhenTheCreditsAreThere) {
+    struct Case {
+        std::int16_t transports;
+        std::string_view entry;
+    };
+    const Case cases[] = {{2, "7"}, {200, "2"}};
+    for (const Case& c : cases) {
+        TwoBases();
+        AtBuildMenu(1);
+        P(1).Restaurants = 4;
+        P(1).Workers = 300;
+        P(1).Greenhouses = 160;
+        P(1).DrillTowers = 20;
+        P(1).Lasers = 10;
+        P(1).StationModules = 3;
+        P(1).Transports = c.transports;
+        P(1).Credits = 20000;
+        EXPECT_EQ(ComputerEntry(game), c.entry) << c.transports;
+    }
+}
+
 TEST_F(ComputerTest, KeepsMoreJediThanABaseThatCanAttack) {
     TwoBases();
     AtBuildMenu(1);
