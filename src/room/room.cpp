@@ -423,7 +423,7 @@ void Room::countBody(const Body& body, Output& out) {
             seat.computer = body.on;
             Step step;
             step.kind = Step::Kind::Computer;
-            step.value = s.screen->seatsOpen();
+            step.value = std::clamp<int>(s.screen->game().PlayerCount, 0, kMaxSeats);
             for (int i = 1; i <= kMaxSeats; ++i) {
                 if (seats_[static_cast<std::size_t>(i)].computer) {
                     step.text += static_cast<char>('0' + i);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "numbers.h"
 #include "replay.h"
 #include "room_play.h"
 #include "session.h"
