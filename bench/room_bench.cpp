@@ -6,6 +6,12 @@
 // Prints one JSON object.
 //   selvarn_room_bench --fixture bench/fixtures/six-seats-room.txt [--entries N] [--joins N]
 //   selvarn_room_bench --make-fixture FILE     writes the fixture (a game to its victory)
+// and, for bench/room-delay (two processes in network namespaces of their own, one link slowed):
+//   selvarn_room_bench --sender SERVER --entries N --out FILE     opens a room, prints its link,
+//       waits for another screen to be heard, then types N entries, one every 250 ms, writing
+//       "INDEX MONOTONIC-NS" as each is entered;
+//   selvarn_room_bench --receiver LINK --entries N --out FILE     watches the room, writing
+//       "INDEX MONOTONIC-NS" as each entry's echo shows.
 #include <sodium.h>
 
 #include <algorithm>
@@ -202,6 +208,100 @@ struct Screen {
     std::unique_ptr<Room> room;
 };
 
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// What a person at screen A would type: the computer's entries, and the names and Enters.
+std::string Typed(const Game& game) {
+    if (game.Phase == Phase::PlayerCount) {
+        return "2";
+    }
+    if (game.Phase == Phase::Names) {
+        return game.NamingPlayer == 1 ? "A" : "B";
+    }
+    return SeatToMove(game) ? ComputerEntry(game) : "";
+}
+
+int Sender(const std::string& server, std::size_t entries, const std::string& path) {
+    SodiumVerifier verifier;
+    const std::string id = RoomIdText(RandomRoomBits());
+    Screen a(server, id, FixedKey(21), verifier);
+    a.handle(a.room->caughtUp());
+    const std::string opening = a.room->openingBody(7, 2, "A");
+    a.client->publish(opening, SignHex(opening, a.key), 0);
+    a.until([&] { return a.room->opened(); });
+    a.handle(a.room->claim(2, "B"));
+    a.until([&] { return a.room->seats()[2].mine; });
+    Link link;
+    link.room = id;
+    link.nats = server;
+    std::printf("%s\n", LinkText(link).c_str());
+    std::fflush(stdout);
+    // The other screen is there once it is heard.
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    for (bool heard = false; !heard;) {
+        if (Clock::now() > end) {
+            std::cerr << "no other screen was heard\n";
+            return 1;
+        }
+        const std::optional<ClientEvent> event = a.client->next(20);
+        if (event && event->kind == ClientEvent::Kind::Here) {
+            const Parsed parsed = Parse(event->message.body);
+            heard = parsed.body && parsed.body->key != a.room->key();
+        } else if (event && event->kind == ClientEvent::Kind::Message) {
+            a.handle(a.room->receive(event->message));
+        }
+    }
+    std::ofstream out(path);
+    for (std::size_t n = 0; n < entries; ++n) {
+        const std::size_t before = a.room->entries().size();
+        const std::string text = Typed(a.room->judged());
+        out << before << ' ' << Now() << '\n';
+        a.handle(a.room->enter(text));
+        a.until([&] { return a.room->entries().size() > before && !a.room->screen().busy(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return 0;
+}
+
+int Receiver(const std::string& text, std::size_t entries, const std::string& path) {
+    SodiumVerifier verifier;
+    const ParsedLink parsed = ParseLink(text);
+    if (!parsed.link) {
+        std::cerr << LinkErrorText(parsed.error) << '\n';
+        return 1;
+    }
+    Screen b(parsed.link->nats, parsed.link->room, FixedKey(22), verifier);
+    std::ofstream out(path);
+    auto lastHere = Clock::now() - std::chrono::seconds(10);
+    std::size_t shown = 0;
+    const auto end = Clock::now() + std::chrono::seconds(30 + entries);
+    while (shown < entries && Clock::now() < end) {
+        if (Clock::now() - lastHere > std::chrono::milliseconds(500)) {
+            lastHere = Clock::now();
+            const std::string body = b.room->heartbeat();
+            b.client->publishHere(body, SignHex(body, b.key));
+        }
+        const std::optional<ClientEvent> event = b.client->next(5);
+        if (!event) {
+            continue;
+        }
+        if (event->kind == ClientEvent::Kind::Message) {
+            b.handle(b.room->receive(event->message));
+        } else if (event->kind == ClientEvent::Kind::CaughtUp) {
+            b.handle(b.room->caughtUp());
+            b.handle(b.room->switchPauses());
+        }
+        while (b.room->opened() && !b.room->screen().busy() && shown < b.room->entries().size()) {
+            out << shown++ << ' ' << Now() << '\n';
+        }
+        out.flush();
+    }
+    return shown == entries ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +309,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string fixture;
+    std::string sender;
+    std::string receiver;
+    std::string outPath;
     std::size_t entries = 300;
     int joins = 7;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -222,7 +325,19 @@ int main(int argc, char** argv) {
             entries = std::stoul(argv[i + 1]);
         } else if (arg == "--joins") {
             joins = std::stoi(argv[i + 1]);
+        } else if (arg == "--sender") {
+            sender = argv[i + 1];
+        } else if (arg == "--receiver") {
+            receiver = argv[i + 1];
+        } else if (arg == "--out") {
+            outPath = argv[i + 1];
         }
+    }
+    if (!sender.empty()) {
+        return Sender(sender, entries, outPath);
+    }
+    if (!receiver.empty()) {
+        return Receiver(receiver, entries, outPath);
     }
     const std::string dir =
         std::filesystem::temp_directory_path() / ("selvarn-room-bench-" + std::to_string(getpid()));
