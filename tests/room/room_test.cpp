@@ -302,6 +302,59 @@ TEST_F(RoomTest, JoiningLateCatchesUpSilently) {
     EXPECT_TRUE(late.room.screen().pauses());  // its pause switch as it was
 }
 
+// Seats given up and freed: the holder gives its seat up; the opener frees another's; the
+// opener's own seat is freed by over half of the other holders, who then hold the opener's
+// rights; anyone else's word frees nothing.
+TEST_F(RoomTest, SeatsAreGivenUpAndFreed) {
+    Open();
+    stream.handle(b, b.room.giveUp(2));
+    stream.deliver({&a, &b});
+    EXPECT_TRUE(a.room.seats()[2].holder.empty());
+    EXPECT_EQ(a.notices.back().text, "Bert har forlatt plass 2. Plassen er ledig.");
+    stream.handle(b, b.room.claim(2, "Bert"));
+    stream.deliver({&a, &b});
+    ASSERT_EQ(a.room.seats()[2].holder, b.room.key());
+    stream.handle(a, a.room.freeSeat(2));  // the opener frees a seat whose device is gone
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::Counted);
+    EXPECT_TRUE(b.room.seats()[2].holder.empty());
+    stream.handle(b, b.room.freeSeat(1));  // no seat: no right
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::NotHolder);
+    stream.handle(b, b.room.claim(2, "Bert"));
+    stream.handle(b, b.room.freeSeat(1));  // the only other holder: over half of them
+    stream.deliver({&a, &b});
+    EXPECT_EQ(b.verdicts.back().second, Verdict::Counted);
+    EXPECT_TRUE(b.room.seats()[1].holder.empty());
+    // The opener's rights are B's now: it frees a seat A takes again.
+    stream.handle(a, a.room.claim(1, "Anna"));
+    stream.deliver({&a, &b});
+    stream.handle(b, b.room.freeSeat(1));
+    stream.deliver({&a, &b});
+    EXPECT_EQ(b.verdicts.back().second, Verdict::Counted);
+    stream.handle(a, a.room.claim(1, "Anna"));
+    stream.deliver({&a, &b});
+    // A seat beyond the room's count cannot be taken, nor a seat freed by its own holder.
+    Body claim;
+    claim.kind = Kind::Seat;
+    claim.room = kId;
+    claim.key = a.room.key();
+    claim.seat = 3;
+    claim.name = "Anna";
+    stream.publish(Encode(claim), a.key);
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::SeatOutOfRange);
+    Body free;
+    free.kind = Kind::Free;
+    free.room = kId;
+    free.key = a.room.key();
+    free.seat = 1;
+    stream.publish(Encode(free), a.key);  // its own seat
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::NotHolder);
+    EXPECT_EQ(a.room.seats()[1].holder, a.room.key());
+}
+
 struct Bad {
     const char* what;
     std::function<Message(const Room& a, const KeyPair& keyA, const KeyPair& keyB)> make;
