@@ -171,6 +171,10 @@ int main(int argc, char** argv) {
         (room.watch || room.keys.size() > 0 || room.until || room.seats != std::array<bool, 7>{})) {
         return UsageError("--seats, --watch, --keys and --until need --room or --open");
     }
+    if (room.watch &&
+        (room.seats != std::array<bool, 7>{} || options.computer != std::array<bool, 7>{})) {
+        return UsageError("--watch takes no seats: no --seats or --computer with it");
+    }
     if (inRoom && (options.trace || options.dump || options.log || options.status ||
                    options.steps || options.randomFile)) {
         return UsageError(
