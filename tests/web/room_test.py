@@ -1,0 +1,279 @@
+"""The page in a room, against a real room server (scripts/room-server: Debian's nats-server with
+JetStream and WebSocket) on the loopback address: the page's room client carries the room's
+bytes in the stream's order, with their signatures; its keys stay on the device; the Nett menu
+tells the player in Norwegian, outside the log, when a server cannot be used; the page's content
+security policy lets it open WebSocket connections and nothing else.
+
+Run by CTest in the web build, as page_test.py is (SELVARN_ENGINE, SELVARN_PAGE), with
+SELVARN_ROOM_SERVER naming scripts/room-server.
+"""
+
+import base64
+import json
+import secrets
+import sys
+import unittest
+
+from selenium.webdriver.common.keys import Keys
+
+import page
+from page import Page
+from rooms import RoomServer
+
+
+def room_id():
+    """A room id as the game writes one: 128 random bits in base32, lowercase, no padding."""
+    return base64.b32encode(secrets.token_bytes(16)).decode().rstrip("=").lower()
+
+
+class RoomPageTest(unittest.TestCase):
+    def setUp(self):
+        self.server = RoomServer()
+        self.addCleanup(self.server.close)
+
+    def open(self, **options):
+        browser = Page(**options)
+        self.addCleanup(browser.close)
+        self.addCleanup(lambda: self.assertEqual(browser.console_errors(), []))
+        return browser
+
+    def drain_errors(self, browser, about):
+        """The errors the engine logged so far, each of which must match the pattern `about` (a
+        refused connection, which Chromium and Firefox report as errors of the page)."""
+        errors = browser.console_errors()
+        for error in errors:
+            self.assertRegex(error, about)
+        return errors
+
+    def call(self, browser, expression):
+        """The value of an async expression of the page (JSON's)."""
+        browser.wait("(async () => { window.selvarnResult = JSON.stringify(await (%s)); })()"
+                     % expression)
+        return json.loads(browser.run("return window.selvarnResult") or "null")
+
+    def link(self, browser, name, room, after=0):
+        """Opens the page's room client `name` to the room, its messages kept in heard[name]."""
+        self.call(browser, """(async () => {
+            window.heard = window.heard || {};
+            const got = heard[%(name)s] = {messages: [], presence: [], status: []};
+            const text = (bytes) => new TextDecoder().decode(bytes);
+            window.links = window.links || {};
+            const link = links[%(name)s] = new selvarn.rooms.RoomLink(%(ws)s, %(room)s, {
+                message: (seq, bytes, signature) =>
+                    got.messages.push([seq, text(bytes), signature]),
+                presence: (bytes, signature) => got.presence.push([text(bytes), signature]),
+                status: (kind) => got.status.push(kind),
+            });
+            await link.open(%(after)d);
+            return true;
+        })()""" % dict(name=json.dumps(name), ws=json.dumps(self.server.ws),
+                       room=json.dumps(room), after=after))
+
+    def publish(self, browser, name, body, expected, key_room=None):
+        """Signs a body with this device's key of the room and publishes it: the server's
+        answer."""
+        return self.call(browser, """(async () => {
+            const link = links[%(name)s];
+            const key = await selvarn.rooms.roomKey(%(room)s);
+            const bytes = new TextEncoder().encode(%(body)s);
+            const signature = selvarn.rooms.hex(await key.sign(bytes));
+            return link.publish(bytes, signature, %(expected)d);
+        })()""" % dict(name=json.dumps(name), room=json.dumps(key_room or "keys"),
+                       body=json.dumps(body), expected=expected))
+
+    def messages(self, browser, name, count):
+        browser.until("window.heard[%s].messages.length >= %d" % (json.dumps(name), count))
+        return browser.run("return heard[arguments[0]].messages", name)
+
+    # --- The room's bytes ---
+
+    def test_room_client_carries_the_stream(self):
+        """Bodies published with their signature come back in the stream's order, to every
+        reader, from the sequence it asks for; the signature checks with libsodium; a body sent
+        again is kept once; a body sent on a stale expected sequence is refused; presence is
+        heard."""
+        browser = self.open()
+        room = room_id()
+        self.link(browser, "a", room)
+        bodies = ['{"n":1}', '{"n":2}', '{"n":3}']
+        answers = []
+        last = 0
+        for number, body in enumerate(bodies, 1):
+            answers.append(self.publish(browser, "a", body, expected=last))
+            last = self.messages(browser, "a", number)[-1][0]
+        got = self.messages(browser, "a", 3)
+        self.assertEqual([text for _, text, _ in got], bodies)
+        sequences = [seq for seq, _, _ in got]
+        self.assertEqual(sequences, sorted(sequences))
+        self.assertEqual([answer.get("sequence") for answer in answers], sequences)
+        # The signature is the key's, over the body's exact bytes, and nothing else's.
+        checks = self.call(browser, """(async () => {
+            const key = await selvarn.rooms.roomKey('keys');
+            const verify = await selvarn.rooms.verifier();
+            const bytes = (text) => new TextEncoder().encode(text);
+            const got = heard.a.messages;
+            const signature = selvarn.rooms.fromHex(got[0][2]);
+            return [verify(signature, bytes(got[0][1]), key.publicKey),
+                    verify(signature, bytes(got[1][1]), key.publicKey),
+                    verify(selvarn.rooms.fromHex(got[1][2]), bytes(got[1][1]), key.publicKey),
+                    key.kind, key.kept];
+        })()""")
+        self.assertEqual(checks[:3], [True, False, True])
+        print("%s: room keys from %s, kept: %s" % (browser.engine_name, checks[3], checks[4]),
+              file=sys.stderr)
+        # The same body again: the server keeps it once (its id is the body's hash).
+        again = self.publish(browser, "a", bodies[2], expected=sequences[2])
+        self.assertEqual(again.get("sequence"), sequences[2])
+        self.assertTrue(again.get("duplicate"))
+        # A body on a stale expected sequence is refused, and nothing is added.
+        stale = self.publish(browser, "a", '{"n":4}', expected=sequences[0])
+        self.assertEqual(stale.get("refused"), 10071)
+        fourth = self.publish(browser, "a", '{"n":5}', expected=sequences[2])
+        got = self.messages(browser, "a", 4)
+        self.assertEqual([text for _, text, _ in got], bodies + ['{"n":5}'])
+        self.assertEqual(got[3][0], fourth["sequence"])
+        # A second reader from after the first message reads the rest, in the same order.
+        self.link(browser, "b", room, after=sequences[0])
+        self.assertEqual(self.messages(browser, "b", 3), got[1:])
+        # Another room's messages are not this room's.
+        other = room_id()
+        self.link(browser, "c", other)
+        self.publish(browser, "c", '{"n":"other"}', expected=0)
+        self.assertEqual([text for _, text, _ in self.messages(browser, "c", 1)],
+                         ['{"n":"other"}'])
+        self.assertEqual(len(browser.run("return heard.a.messages")), 4)
+        # Presence: a heartbeat on the room's presence subject is heard by its readers.
+        browser.run("const bytes = new TextEncoder().encode('{\"here\":1}');"
+                    "links.a.here(bytes, 'ab'.repeat(64));")
+        browser.until("heard.b.presence.length >= 1")
+        self.assertEqual(browser.run("return heard.b.presence[0]"), ['{"here":1}', "ab" * 64])
+        self.assertEqual(browser.run("return heard.c.presence.length"), 0)
+
+    def test_room_client_reads_on_after_the_server_is_lost(self):
+        """The server stops and starts again with its rooms: the client says the connection was
+        lost and found, and reads on from its last sequence, each message once."""
+        browser = self.open()
+        room = room_id()
+        self.link(browser, "a", room)
+        first = self.publish(browser, "a", '{"n":1}', expected=0)
+        self.messages(browser, "a", 1)
+        self.server.stop()
+        browser.until("heard.a.status.includes('lost')")
+        self.server.start()
+        browser.until("heard.a.status.includes('found')")
+        self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % self.server.ws_port)
+        second = self.publish(browser, "a", '{"n":2}', expected=first["sequence"])
+        self.assertIn("sequence", second)
+        got = self.messages(browser, "a", 2)
+        self.assertEqual([text for _, text, _ in got], ['{"n":1}', '{"n":2}'])
+        self.assertEqual([seq for seq, _, _ in got], [first["sequence"], second["sequence"]])
+        self.assertEqual(browser.run("return heard.a.status"), ["lost", "found"])
+
+    def test_room_key_stays_on_the_device(self):
+        """A room's key is made on the device, the same after a reload (its seat is taken back);
+        another room gets another; its private half cannot be read out."""
+        browser = self.open()
+        script = """(async () => {
+            const key = await selvarn.rooms.roomKey(%s);
+            return [key.publicHex, key.kind, key.kept];
+        })()"""
+        first = self.call(browser, script % json.dumps("room-a"))
+        self.assertRegex(first[0], "^[0-9a-f]{64}$")
+        self.assertTrue(first[2])
+        other = self.call(browser, script % json.dumps("room-b"))
+        self.assertNotEqual(other[0], first[0])
+        browser.reload()
+        self.assertEqual(self.call(browser, script % json.dumps("room-a")), first)
+        if first[1] == "webcrypto":
+            extractable = self.call(browser, """new Promise((resolve, reject) => {
+                const open = indexedDB.open('selvarn-rooms');
+                open.onsuccess = () => {
+                    const get = open.result.transaction('keys').objectStore('keys').get('room-a');
+                    get.onsuccess = () => resolve(get.result.privateKey.extractable);
+                    get.onerror = reject;
+                };
+                open.onerror = reject;
+            })""")
+            self.assertIs(extractable, False)
+
+    # --- What the player is told ---
+
+    def open_room_dialog(self, browser, item):
+        browser.chord(Keys.ALT, "n")
+        browser.keys(item)
+        browser.until("document.getElementById('RoomDialog').open")
+
+    def test_servers_that_cannot_be_used(self):
+        """A server's address that is none, and one where no server answers: a Norwegian line in
+        the status region, outside the log, and the game stays as it was."""
+        browser = self.open(seed=7)
+        browser.enter("2")
+        log = browser.log()
+        closed = self.server.ws_port
+        self.server.stop()
+        cases = [
+            ("http://127.0.0.1:%d" % closed,
+             "http://127.0.0.1:%d er ingen adresse til en tjener. Skriv den som "
+             "ws://maskin:port." % closed),
+            ("ws://127.0.0.1:%d" % closed,
+             "Fant ingen tjener på ws://127.0.0.1:%d. Sjekk adressen, og at tjeneren kjører."
+             % closed),
+        ]
+        for count, (address, said) in enumerate(cases, 1):
+            self.open_room_dialog(browser, "o")
+            browser.keys(*address, Keys.ENTER)
+            browser.until("selvarn.roomSaid.length >= %d" % count)
+            browser.until("document.getElementById('RoomStatus').textContent !== ''")
+            self.assertEqual(browser.text("RoomStatus"), said)
+            self.assertEqual(browser.run("return document.getElementById('RoomStatus')"
+                                         ".getAttribute('role')"), "status")
+            self.assertEqual(browser.log(), log)
+            self.assertNotIn(said, browser.text("Live"))
+        self.assertEqual(browser.run("return selvarn.roomSaid"), [said for _, said in cases])
+        self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % closed)
+        self.assertEqual(browser.run("return document.getElementById('mnuRoomLeave')"
+                                     ".getAttribute('aria-disabled')"), "true")
+        browser.enter("Ada")
+        self.assertEqual(browser.log(), page.log_after(["2", "Ada"], 7))
+
+    def test_only_websockets_leave_the_page(self):
+        """The content security policy lets the page open a WebSocket to the room's server and
+        nothing else: a fetch to the same machine is refused before any request is made. Chromium
+        and Firefox refuse it from the start; WebKit keeps to CSP 3, where a ws: source admits
+        http: too, so there it is refused once the page has connected to its server (the policy
+        then names that server alone, in every engine)."""
+        browser = self.open()
+        served = page.Server(page.HERE)
+        self.addCleanup(served.stop)
+        handler = served.server.RequestHandlerClass.func
+        requests = []
+        original = handler.do_GET
+
+        def counted(request):
+            requests.append(request.path)
+            return original(request)
+        handler.do_GET = counted
+        self.addCleanup(setattr, handler, "do_GET", original)
+        fetch = """fetch(%s).then(() => 'fetched', (error) => 'refused: ' + error.name)"""
+        if browser.engine_name != "webkit":
+            self.assertEqual(self.call(browser, fetch % json.dumps(served.url + "rooms.py")),
+                             "refused: TypeError")
+        # The room client's WebSocket to the server opens, and carries a body there and back.
+        self.link(browser, "a", room_id())
+        self.publish(browser, "a", '{"n":1}', expected=0)
+        self.assertEqual(self.messages(browser, "a", 1)[0][1], '{"n":1}')
+        self.assertEqual(self.call(browser, fetch % json.dumps(served.url + "rooms.py")),
+                         "refused: TypeError")
+        self.assertEqual(requests, [])
+        errors = self.drain_errors(browser, "Content.Security.Policy")
+        if browser.engine_name != "webkit":
+            self.assertNotEqual(errors, [])
+        # Another room server, after this one: refused too.
+        other = RoomServer()
+        self.addCleanup(other.close)
+        self.assertEqual(self.call(browser, """new selvarn.rooms.RoomLink(%s, 'x', {}).open()
+            .then(() => 'open', (error) => error.kind)""" % json.dumps(other.ws)), "other-server")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)
