@@ -16,6 +16,7 @@
 #include "session.h"
 #include "split_mix_random.h"
 #include "text.h"
+#include "web_steps.h"
 
 // 32 random bits from the browser: its crypto source, or the clocks where that is missing.
 // clang-format off
@@ -190,6 +191,14 @@ class WebGame {
     Session session_;
     NameIsolation names_;
 };
+
+}  // namespace
+
+emscripten::val FlatSteps(const Steps& steps) {
+    return Flat(steps);
+}
+
+namespace {
 
 // Where the first line break of a text stands, in UTF-16 code units, or -1 when it has none.
 int WebFirstLineBreak(const std::string& text) {

@@ -362,7 +362,15 @@ class WebPageTest(unittest.TestCase):
             ["mnuStopp", "menuitemcheckbox", "Vent litt når info skrives", "V"],
             ["mnuComputer", "menuitem", "Datamaskin", "D"],
             ["mnuComputerMenu", "menu", "mnuComputer", "1"],
-        ] + [[f"mnuSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)] for n in range(1, 7)])
+        ] + [[f"mnuSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)] for n in range(1, 7)] + [
+            ["mnuNet", "menuitem", "Nett", "N"],
+            ["mnuNetMenu", "menu", "mnuNet", "O"],
+            ["mnuRoomOpen", "menuitem", "Opprett rom…", "O"],
+            ["mnuRoomJoin", "menuitem", "Bli med i rom…", "B"],
+            ["mnuRoomLeave", "menuitem", "Forlat rommet", "F"],
+            ["mnuRoomLine", "separator", "", None],
+        ] + [[f"mnuRoomSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)]
+             for n in range(1, 7)])
         self.assertEqual(browser.run("return document.getElementById('MenuBar').getAttribute"
                                      "('role')"), "menubar")
         self.assertEqual(browser.text("Command1"), "Map")
