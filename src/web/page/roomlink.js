@@ -69,6 +69,7 @@ export async function bodyHash(bytes) {
 //   message(sequence, bytes, signature)   each message of the room's subject, in stream order,
 //                                         once each, from the sequence asked for; signature is
 //                                         the header's text ('' when it has none)
+//   caughtUp()                            once, when what the room held at the opening is read
 //   presence(bytes, signature)            each heartbeat heard on the room's presence subject
 //   status(kind)                          'lost' when the connection to the server goes, 'found'
 //                                         when it is back (the reading goes on from where it was)
@@ -83,11 +84,14 @@ export class RoomLink {
         this.closed = false;
         this.reading = null;
         this.presence = null;
+        this.caught = false;
     }
 
     // Connects and begins to read the room from the sequence after `after` (0: from the
     // start). Rejects with a RoomLinkError when the server cannot be reached or keeps no rooms.
-    async open(after = 0) {
+    // opening: this screen publishes the room's opening, so what it holds is read once that is.
+    async open(after = 0, opening = false) {
+        this.opening = opening;
         this.last = after;
         if (!allowServer(this.url)) {
             throw new RoomLinkError('other-server');
@@ -131,6 +135,11 @@ export class RoomLink {
         });
     }
 
+    caughtUp() {
+        this.caught = true;
+        this.callbacks.caughtUp?.();
+    }
+
     // The connection's changes, as the room's screen tells them.
     async watchStatus() {
         let lost = false;
@@ -158,6 +167,11 @@ export class RoomLink {
                     filter_subjects: roomSubject(this.room),
                     opt_start_seq: this.last + 1,
                 });
+                // A room with nothing more to read when it is opened is read at once.
+                if (!this.caught && !this.opening &&
+                    (await consumer.info(true)).num_pending === 0) {
+                    this.caughtUp();
+                }
                 const messages = await consumer.consume();
                 this.messages = messages;
                 for await (const message of messages) {
@@ -168,6 +182,9 @@ export class RoomLink {
                     if (message.seq > this.last) {
                         this.last = message.seq;
                         this.callbacks.message(message.seq, message.data, signatureOf(message));
+                        if (!this.caught && message.info.pending === 0) {
+                            this.caughtUp();
+                        }
                     }
                 }
             } catch (error) {
