@@ -10,15 +10,25 @@ SELVARN_ROOM_SERVER naming scripts/room-server.
 
 import base64
 import json
+import os
 import secrets
+import shutil
+import subprocess
 import sys
+import tempfile
+import threading
 import unittest
 
 from selenium.webdriver.common.keys import Keys
 
 import page
-from page import Page
-from rooms import RoomServer
+from page import Page, Reference
+from rooms import RoomServer, free_port_pair
+
+# The entries of a short game of two players.
+TWO_TURNS = page.golden_entries("two-turns")
+ROOM_SEED = 2024
+REPLAY_SECONDS = 240
 
 
 def room_id():
@@ -204,32 +214,40 @@ class RoomPageTest(unittest.TestCase):
         browser.until("document.getElementById('RoomDialog').open")
 
     def test_servers_that_cannot_be_used(self):
-        """A server's address that is none, and one where no server answers: a Norwegian line in
-        the status region, outside the log, and the game stays as it was."""
+        """A server's address that is none, one where no server answers, a link that is none and
+        a link to a room the server does not hold: a Norwegian line in the status region,
+        outside the log, and the game stays as it was, offline."""
         browser = self.open(seed=7)
         browser.enter("2")
         log = browser.log()
-        closed = self.server.ws_port
-        self.server.stop()
+        missing = "v=1&room=%s&ws=%s" % (room_id(), self.server.ws)
+        closed = free_port_pair({self.server.port})[0]
+        # Nett's item, what is typed into each of its questions, and what the player is told.
         cases = [
-            ("http://127.0.0.1:%d" % closed,
+            ("o", ["http://127.0.0.1:%d" % closed],
              "http://127.0.0.1:%d er ingen adresse til en tjener. Skriv den som "
              "ws://maskin:port." % closed),
-            ("ws://127.0.0.1:%d" % closed,
+            ("b", ["selvarn:#v=1&room=nothing"], "Lenken har ikke et gyldig rom."),
+            ("b", ["http://example.org/"], "Lenken er ikke en lenke til et rom i Selvarn."),
+            ("o", ["ws://127.0.0.1:%d" % closed, "2", "Ada"],
              "Fant ingen tjener på ws://127.0.0.1:%d. Sjekk adressen, og at tjeneren kjører."
              % closed),
+            ("b", ["selvarn:#" + missing], "Rommet finnes ikke på tjeneren."),
         ]
-        for count, (address, said) in enumerate(cases, 1):
-            self.open_room_dialog(browser, "o")
-            browser.keys(*address, Keys.ENTER)
-            browser.until("selvarn.roomSaid.length >= %d" % count)
-            browser.until("document.getElementById('RoomStatus').textContent !== ''")
-            self.assertEqual(browser.text("RoomStatus"), said)
-            self.assertEqual(browser.run("return document.getElementById('RoomStatus')"
-                                         ".getAttribute('role')"), "status")
-            self.assertEqual(browser.log(), log)
-            self.assertNotIn(said, browser.text("Live"))
-        self.assertEqual(browser.run("return selvarn.roomSaid"), [said for _, said in cases])
+        for count, (item, answers, said) in enumerate(cases, 1):
+            with self.subTest(answers=answers):
+                self.open_room_dialog(browser, item)
+                for answer in answers:
+                    self.type_into_dialog(browser, answer)
+                browser.until("selvarn.roomSaid.length >= %d" % count)
+                browser.until("document.getElementById('RoomStatus').textContent !== ''")
+                self.assertEqual(browser.text("RoomStatus"), said)
+                self.assertEqual(browser.run("return document.getElementById('RoomStatus')"
+                                             ".getAttribute('role')"), "status")
+                self.assertFalse(browser.run("return !!selvarn.rooms.room()"))
+                self.assertEqual(browser.log(), log)
+                self.assertNotIn(said, browser.text("Live"))
+        self.assertEqual(browser.run("return selvarn.roomSaid"), [said for *_, said in cases])
         self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % closed)
         self.assertEqual(browser.run("return document.getElementById('mnuRoomLeave')"
                                      ".getAttribute('aria-disabled')"), "true")
@@ -273,6 +291,132 @@ class RoomPageTest(unittest.TestCase):
         self.addCleanup(other.close)
         self.assertEqual(self.call(browser, """new selvarn.rooms.RoomLink(%s, 'x', {}).open()
             .then(() => 'open', (error) => error.kind)""" % json.dumps(other.ws)), "other-server")
+
+    # --- A game between the page and selvarn-replay ---
+
+    def replay(self, *arguments, entries=()):
+        """The native selvarn-replay as a room's client, its keys in a folder of its own, the
+        entries on its standard input: the process (its output read by a thread into .out)."""
+        keys = tempfile.mkdtemp(prefix="selvarn-replay-keys-")
+        self.addCleanup(shutil.rmtree, keys, ignore_errors=True)
+        process = subprocess.Popen(
+            [page.REPLAY, *arguments, "--keys", keys, "--name", "Replay"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process.stdin.write("".join(entry + "\n" for entry in entries).encode("utf-8"))
+        process.stdin.close()
+        process.out, process.err = [], []
+        process.first_line = threading.Event()
+
+        def read(stream, into, first=None):
+            for line in stream:
+                into.append(line)
+                if first:
+                    first.set()
+            if first:
+                first.set()
+        threads = [
+            threading.Thread(target=read, args=(process.stdout, process.out, process.first_line),
+                             daemon=True),
+            threading.Thread(target=read, args=(process.stderr, process.err), daemon=True)]
+        for thread in threads:
+            thread.start()
+
+        def finish():
+            if process.poll() is None:
+                process.kill()
+            process.wait(timeout=60)
+            for thread in threads:
+                thread.join(timeout=60)
+        self.addCleanup(finish)
+        process.finish = finish
+        return process
+
+    def with_both_addresses(self, link):
+        """A room's link with the server's address for the window and selvarn-replay and its
+        WebSocket address for the page, whichever of them it lacks added."""
+        fragment = link.split("#", 1)[1]
+        parts = dict(part.split("=", 1) for part in fragment.split("&"))
+        parts.setdefault("nats", "127.0.0.1:%d" % self.server.port)
+        parts.setdefault("ws", self.server.ws)
+        return "v=1&room=%s&nats=%s&ws=%s" % (parts["room"], parts["nats"], parts["ws"])
+
+    def wait_for_log(self, browser, expected):
+        browser.until("selvarn.logText() === %s" % json.dumps(expected))
+
+    def test_replay_plays_a_room_the_page_watches(self):
+        """selvarn-replay opens a room and plays both seats; the page, given the room's link in
+        its address, reads the room and shows the same log as the plain run of those entries
+        and that seed; what the room says stays out of the log."""
+        replay = self.replay("--open", "127.0.0.1:%d" % self.server.port, "--players", "2",
+                             "--seats", "1,2", "--seed", str(ROOM_SEED), entries=TWO_TURNS)
+        self.assertTrue(replay.first_line.wait(REPLAY_SECONDS))
+        link = replay.out[0].decode("utf-8").strip()
+        self.assertRegex(link, r"^selvarn:#v=1&room=[a-z2-7]{26}&nats=")
+        self.assertEqual(replay.wait(timeout=REPLAY_SECONDS), 0, b"".join(replay.err))
+        replay.finish()
+        played = b"".join(replay.out[1:]).decode("utf-8")
+        self.assertEqual(played, page.run_replay(TWO_TURNS, ROOM_SEED))
+
+        browser = self.open(url="file://" + os.path.abspath(page.PAGE) + "#" +
+                            self.with_both_addresses(link))
+        reference = Reference(TWO_TURNS, ROOM_SEED)
+        self.wait_for_log(browser, reference.log())
+        browser.until("selvarn.roomSaid.length > 0")
+        said = browser.run("return selvarn.roomSaid")
+        for text in said:
+            self.assertNotIn(text, browser.log())
+        self.assertEqual(browser.run("return selvarn.rooms.room().web.entries()"), TWO_TURNS)
+        # Ny is off in a room.
+        self.assertEqual(browser.run("return document.getElementById('mnuNew')"
+                                     ".getAttribute('aria-disabled')"), "true")
+        browser.chord(Keys.ALT, "f")
+        browser.keys("n")
+        browser.idle()
+        self.assertEqual(browser.log(), reference.log())
+
+    def type_into_dialog(self, browser, text):
+        """Types over what the room's dialog offers and presses Enter."""
+        browser.until("document.activeElement === document.getElementById('RoomEntry')")
+        browser.keys(*text, Keys.ENTER)
+
+    def test_page_plays_a_room_a_replay_watches(self):
+        """The page opens a room (Nett > Opprett rom…), takes the second seat too and plays a
+        game; each entry counts once it is read back, and the log is the plain run's with the
+        room's seed; selvarn-replay, given the room's link, watches and writes the same log."""
+        browser = self.open()
+        self.open_room_dialog(browser, "o")
+        self.type_into_dialog(browser, self.server.ws)
+        self.type_into_dialog(browser, "2")
+        self.type_into_dialog(browser, "Ada")
+        browser.until("!!selvarn.roomLink")
+        link = browser.run("return selvarn.roomLink")
+        self.assertEqual(browser.value("RoomEntry"), link)
+        browser.keys(Keys.ENTER)
+        browser.until("!document.getElementById('RoomDialog').open")
+        browser.until("selvarn.rooms.room().web.opened()")
+        seed = int(browser.run("return selvarn.rooms.room().web.seed()"), 16)
+        reference = Reference(TWO_TURNS, seed)
+        self.wait_for_log(browser, reference.log(0))
+        # The second seat, from the Nett menu, with a name of its own.
+        browser.until("!document.getElementById('mnuRoomSeat2').hidden")
+        browser.chord(Keys.ALT, "n")
+        browser.keys("2")
+        browser.until("document.getElementById('RoomDialog').open")
+        browser.keys(Keys.BACKSPACE)  # the name offered, selected, goes
+        self.type_into_dialog(browser, "Bo")
+        browser.until("document.getElementById('mnuRoomSeat2').getAttribute('aria-checked')"
+                      " === 'true'")
+        self.assertEqual(browser.run("return document.getElementById('mnuRoomSeat1')"
+                                     ".getAttribute('aria-checked')"), "true")
+        for k, entry in enumerate(TWO_TURNS, 1):
+            browser.keys(*entry, Keys.ENTER)
+            self.wait_for_log(browser, reference.log(k))
+        watcher = self.replay("--room", "selvarn:#" + self.with_both_addresses(link),
+                              "--watch", "--until", str(len(TWO_TURNS)))
+        self.assertEqual(watcher.wait(timeout=REPLAY_SECONDS), 0, b"".join(watcher.err))
+        watcher.finish()
+        self.assertEqual(b"".join(watcher.out).decode("utf-8"),
+                         page.run_replay(TWO_TURNS, seed))
 
 
 if __name__ == "__main__":

@@ -251,8 +251,9 @@ async function enterRoom(address, id, opener) {
         }),
         caughtUp: () => toRoom((game) => {
             if (!game.web.opened()) {
+                // Nothing was read: the game this screen had goes on as it was.
                 say('Rommet finnes ikke på tjeneren.');
-                leave(true);
+                leave(false);
                 return [];
             }
             return game.take(game.web.caughtUp());
@@ -301,7 +302,8 @@ function keyOf(bytes) {
 }
 
 // Leaves the room: the connection closes, the seats stay this device's, and the offline game
-// comes back, begun afresh when `fresh` (else the page ends). The offline game.
+// comes back, begun afresh when `fresh` (else as it was, or for the page to end). The offline
+// game.
 function leave(fresh) {
     const left = room;
     room = null;

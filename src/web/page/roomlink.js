@@ -36,9 +36,10 @@ export class RoomLinkError extends Error {
 // The page's content security policy lets it open WebSocket connections (connect-src ws: wss:)
 // and nothing else; but a ws: source also admits http: (and wss: https:) where an engine keeps
 // to CSP 3's rule that a WebSocket's handshake is a request of the web, as WebKit does. So the
-// first server the page connects to narrows it further: a second policy, which every engine
+// first server the page has connected to narrows it further: a second policy, which every engine
 // adds to the first, lets in that server alone for the rest of the page's life. Another server
-// needs the page loaded afresh (a room's link in its address does that).
+// needs the page loaded afresh (a room's link in its address does that). A server that could
+// not be reached narrows nothing.
 let allowedServer = null;
 
 export function serverOrigin(url) {
@@ -46,18 +47,19 @@ export function serverOrigin(url) {
     return `${parsed.protocol}//${parsed.host}`;
 }
 
-// Whether the page may connect to the server at `url`: it narrows the policy to it the first
-// time; false for any other server after that.
-export function allowServer(url) {
-    const origin = serverOrigin(url);
-    if (allowedServer === null) {
-        const policy = document.createElement('meta');
-        policy.httpEquiv = 'Content-Security-Policy';
-        policy.content = `connect-src data: ${origin}`;
-        document.head.appendChild(policy);
-        allowedServer = origin;
+// Whether the page may connect to the server at `url`.
+const serverAllowed = (url) => allowedServer === null || allowedServer === serverOrigin(url);
+
+// Lets in the server at `url` alone from now on.
+function keepToServer(url) {
+    if (allowedServer !== null) {
+        return;
     }
-    return allowedServer === origin;
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = `connect-src data: ${serverOrigin(url)}`;
+    document.head.appendChild(policy);
+    allowedServer = serverOrigin(url);
 }
 
 // The body's SHA-256 in hex: its message id, so that the server keeps a body sent twice once.
@@ -93,7 +95,7 @@ export class RoomLink {
     async open(after = 0, opening = false) {
         this.opening = opening;
         this.last = after;
-        if (!allowServer(this.url)) {
+        if (!serverAllowed(this.url)) {
             throw new RoomLinkError('other-server');
         }
         try {
@@ -111,6 +113,7 @@ export class RoomLink {
         } catch (error) {
             throw new RoomLinkError('unreachable', error);
         }
+        keepToServer(this.url);
         this.js = jetstream(this.connection);
         let description;
         try {
