@@ -271,18 +271,23 @@ Verdict Room::judge(const Message& message, Output& out) {
             break;
         case Kind::Entry: {
             const Game& game = state_->judge->game();
-            if (body.prompt != state_->judge->entries()) {
+            if (body.prompt < state_->judge->entries()) {
                 return Verdict::StalePrompt;
             }
             const int prompt = PromptSeat(game);
-            if (body.seat != prompt) {
+            const bool ahead = body.prompt > state_->judge->entries();
+            if (!ahead && body.seat != prompt) {
                 return Verdict::NotSeatsPrompt;
             }
-            if ((prompt == 0 || body.computer) ? !holds(body.key) : seat.holder != body.key) {
+            if (!ahead &&
+                ((prompt == 0 || body.computer) ? !holds(body.key) : seat.holder != body.key)) {
                 return Verdict::NotHolder;
             }
-            if (body.digest != digest()) {
-                if (body.key != keyHex_) {
+            // An entry for a later prompt than this screen's means it passed over one that the
+            // others counted: as good a sign of a game gone astray as another digest.
+            if (ahead || body.digest != digest()) {
+                // Only seats' holders bear witness: anyone else's key could be made at will.
+                if (body.key != keyHex_ && holds(body.key)) {
                     state_->mismatched.insert(body.key);
                 }
                 std::set<std::string> others;
@@ -321,6 +326,15 @@ Verdict Room::judge(const Message& message, Output& out) {
 }
 
 void Room::count(const Body& body, Output& out) {
+    countBody(body, out);
+    for (int i = 1; i <= kMaxSeats; ++i) {
+        Seat& seat = seats_[static_cast<std::size_t>(i)];
+        seat.mine = !seat.holder.empty() && seat.holder == keyHex_;
+        seat.connected = seat.mine ? state_->connected : state_->heard.contains(seat.holder);
+    }
+}
+
+void Room::countBody(const Body& body, Output& out) {
     State& s = *state_;
     const bool live = !s.catchingUp;
     const auto seatName = [&](int seat) {
