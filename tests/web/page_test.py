@@ -1118,7 +1118,8 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(axe_violations(browser), [], "the panel")
         browser.click("Command1")
         browser.idle()
-        for title, menu in [("mnuFile", "mnuFileMenu"), ("mnuColor", "mnuColorMenu")]:
+        for title, menu in [("mnuFile", "mnuFileMenu"), ("mnuColor", "mnuColorMenu"),
+                            ("mnuNet", "mnuNetMenu")]:
             browser.click(title)
             self.assertTrue(browser.displayed(menu))
             self.assertEqual(axe_violations(browser), [], menu)

@@ -23,6 +23,7 @@ from selenium.webdriver.common.keys import Keys
 
 import page
 from page import Page, Reference
+from page_test import axe_violations
 from rooms import RoomServer, free_port_pair
 
 # The entries of a short game of two players.
@@ -408,6 +409,21 @@ class RoomPageTest(unittest.TestCase):
                       " === 'true'")
         self.assertEqual(browser.run("return document.getElementById('mnuRoomSeat1')"
                                      ".getAttribute('aria-checked')"), "true")
+        # axe-core finds nothing in a room: the status line saying what the room said, the Nett
+        # menu with its seats, the room's dialog.
+        browser.until("document.getElementById('RoomStatus').textContent !== ''")
+        self.assertEqual(axe_violations(browser), [], "in a room")
+        browser.click("mnuNet")
+        self.assertTrue(browser.displayed("mnuRoomSeat2"))
+        self.assertEqual(axe_violations(browser), [], "the Nett menu in a room")
+        browser.keys(Keys.ESCAPE)
+        browser.chord(Keys.ALT, "n")
+        browser.keys("b")
+        browser.until("document.getElementById('RoomDialog').open")
+        self.assertEqual(axe_violations(browser), [], "the room's dialog")
+        browser.keys(Keys.ESCAPE)
+        browser.until("!document.getElementById('RoomDialog').open")
+        browser.run("document.getElementById('Text2').focus()")
         for k, entry in enumerate(TWO_TURNS, 1):
             browser.keys(*entry, Keys.ENTER)
             self.wait_for_log(browser, reference.log(k))
@@ -417,6 +433,13 @@ class RoomPageTest(unittest.TestCase):
         watcher.finish()
         self.assertEqual(b"".join(watcher.out).decode("utf-8"),
                          page.run_replay(TWO_TURNS, seed))
+        # A reload takes the seats back: the link is in the page's address, the keys on the
+        # device.
+        browser.reload()
+        self.wait_for_log(browser, reference.log())
+        for seat in (1, 2):
+            browser.until("document.getElementById('mnuRoomSeat%d').getAttribute('aria-checked')"
+                          " === 'true'" % seat)
 
 
 if __name__ == "__main__":

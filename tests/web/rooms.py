@@ -41,6 +41,7 @@ class RoomServer:
         self.store = tempfile.mkdtemp(prefix="selvarn-rooms-")
         atexit.register(shutil.rmtree, self.store, ignore_errors=True)
         self.process = None
+        self.started = False
         self.tried = set()
         self.port = self.ws_port = None
         self.start()
@@ -55,13 +56,11 @@ class RoomServer:
                 self.port, self.ws_port = free_port_pair(self.tried)
                 self.tried.add(self.port)
             if self.launch():
+                self.started = True
                 return
-            if self.kept():
+            if self.started:
                 raise RuntimeError("the room server did not start again on its ports")
             self.port = self.ws_port = None
-
-    def kept(self):
-        return os.path.exists(os.path.join(self.store, "jetstream"))
 
     def launch(self):
         """Starts the script and waits for the line that says where it listens (bounded), or its
