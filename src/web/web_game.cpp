@@ -168,15 +168,7 @@ class WebGame {
     // Where the names with direction controls stand in a line, four numbers a name: its begin and
     // end in UTF-16 code units and the isolates that open and close it (see NameSpan), for the
     // page to show each name isolated.
-    val nameSpans(const std::string& line) {
-        names_.noteNames(session_.game());
-        val flat = val::array();
-        for (const NameSpan& span : names_.spans(Utf16(line))) {
-            flat.call<void>("push", val(span.begin), val(span.end), val(span.opens),
-                            val(span.closes));
-        }
-        return flat;
-    }
+    val nameSpans(const std::string& line) { return NameSpans(names_, session_.game(), line); }
 
   private:
     std::unique_ptr<RandomSource> MakeRandom(const std::string& seed) {
@@ -196,6 +188,15 @@ class WebGame {
 
 emscripten::val FlatSteps(const Steps& steps) {
     return Flat(steps);
+}
+
+emscripten::val NameSpans(NameIsolation& names, const Game& game, const std::string& line) {
+    names.noteNames(game);
+    val flat = val::array();
+    for (const NameSpan& span : names.spans(Utf16(line))) {
+        flat.call<void>("push", val(span.begin), val(span.end), val(span.opens), val(span.closes));
+    }
+    return flat;
 }
 
 namespace {

@@ -18,7 +18,6 @@
 #include "protocol.h"
 #include "room.h"
 #include "session.h"
-#include "text.h"
 #include "web_steps.h"
 
 namespace selvarn {
@@ -188,13 +187,7 @@ class WebRoom {
     int screenEntries() const { return static_cast<int>(room_.screen().entries()); }
     bool underWay() const { return room_.screen().underWay(); }
     val nameSpans(const std::string& line) {
-        names_.noteNames(room_.screen().game());
-        val flat = val::array();
-        for (const NameSpan& span : names_.spans(Utf16(line))) {
-            flat.call<void>("push", val(span.begin), val(span.end), val(span.opens),
-                            val(span.closes));
-        }
-        return flat;
+        return NameSpans(names_, room_.screen().game(), line);
     }
 
   private:

@@ -810,12 +810,13 @@ class WebPageTest(unittest.TestCase):
         browser.click("mnuFile")
         self.assertEqual(expanded("mnuFile"), "false")
         size = lambda id_: (lambda box: [box[2] - box[0], box[3] - box[1]])(browser.box(id_))
-        targets = ["mnuFile", "mnuColor", "mnuComputer", "Command1", "Text2"]
+        targets = ["mnuFile", "mnuColor", "mnuComputer", "mnuNet", "Command1", "Text2"]
         for id_ in targets:
             self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
         for title, items in [("mnuFile", ["mnuNew", "mnuExit"]),
                              ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"]),
-                             ("mnuComputer", [f"mnuSeat{n}" for n in range(1, 7)])]:
+                             ("mnuComputer", [f"mnuSeat{n}" for n in range(1, 7)]),
+                             ("mnuNet", ["mnuRoomOpen", "mnuRoomJoin", "mnuRoomLeave"])]:
             browser.click(title)
             for id_ in items:
                 self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
@@ -830,6 +831,13 @@ class WebPageTest(unittest.TestCase):
         browser.click("ColourCancel")
         browser.idle()
         self.assertEqual(browser.focused(), "Text2")
+        browser.click("mnuNet")
+        browser.click("mnuRoomJoin")
+        browser.until("document.getElementById('RoomDialog').open")
+        for id_ in ["RoomEntry", "RoomOk", "RoomCancel"]:
+            self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+        browser.click("RoomCancel")
+        browser.until("!document.getElementById('RoomDialog').open")
 
     def test_panel_on_small_screens(self):
         """Every line of the panel can be read or scrolled to at every size: on a phone, on a
