@@ -367,6 +367,12 @@ class RoomPageTest(unittest.TestCase):
         for text in said:
             self.assertNotIn(text, browser.log())
         self.assertEqual(browser.run("return selvarn.rooms.room().web.entries()"), TWO_TURNS)
+        # The seats are the replay's, not this screen's.
+        for seat in (1, 2):
+            self.assertEqual(browser.text("mnuRoomSeat%d" % seat), "Spiller %d: Replay" % seat)
+            self.assertEqual(browser.run("return document.getElementById(arguments[0])"
+                                         ".getAttribute('aria-disabled')", "mnuRoomSeat%d" % seat),
+                             "true")
         # Ny is off in a room.
         self.assertEqual(browser.run("return document.getElementById('mnuNew')"
                                      ".getAttribute('aria-disabled')"), "true")
@@ -424,9 +430,22 @@ class RoomPageTest(unittest.TestCase):
         browser.keys(Keys.ESCAPE)
         browser.until("!document.getElementById('RoomDialog').open")
         browser.run("document.getElementById('Text2').focus()")
-        for k, entry in enumerate(TWO_TURNS, 1):
+        self.assertEqual([browser.text("mnuRoomSeat%d" % seat) for seat in (1, 2)],
+                         ["Spiller 1: Ada", "Spiller 2: Bo"])
+        for k, entry in enumerate(TWO_TURNS[:-1], 1):
             browser.keys(*entry, Keys.ENTER)
             self.wait_for_log(browser, reference.log(k))
+        # The server is lost: the game and what is typed stay, and the line typed meanwhile
+        # counts once the server is back.
+        said = len(browser.run("return selvarn.roomSaid"))
+        self.server.stop()
+        browser.until("selvarn.roomSaid.length > %d" % said)
+        browser.keys(*TWO_TURNS[-1], Keys.ENTER)
+        self.assertEqual(browser.log(), reference.log(len(TWO_TURNS) - 1))
+        self.server.start()
+        self.wait_for_log(browser, reference.log())
+        self.assertEqual(browser.run("return selvarn.rooms.room().web.entries()"), TWO_TURNS)
+        self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % self.server.ws_port)
         watcher = self.replay("--room", "selvarn:#" + self.with_both_addresses(link),
                               "--watch", "--until", str(len(TWO_TURNS)))
         self.assertEqual(watcher.wait(timeout=REPLAY_SECONDS), 0, b"".join(watcher.err))

@@ -219,8 +219,9 @@ async function hereNow() {
     }
 }
 
-// The seats in the Nett menu: shown while in a room, up to its players; checked when this
-// screen plays it; one another screen holds cannot be chosen.
+// The seats in the Nett menu: shown while in a room, up to its players, each with its holder's
+// name and whether the holder's screen is heard; checked when this screen plays it; one another
+// screen holds cannot be chosen.
 function showSeats() {
     const seats = room ? room.web.seats() : [];
     const players = room ? room.web.players() : 0;
@@ -232,6 +233,8 @@ function showSeats() {
         item.setAttribute('aria-checked', String(Boolean(held?.mine)));
         item.setAttribute('aria-disabled', String(Boolean(held && held.holder !== '' &&
             !held.mine)));
+        item.querySelector('.holder').textContent = !held || held.holder === '' ? ''
+            : held.mine ? `: ${held.name}` : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
     }
     byId('mnuRoomLeave').setAttribute('aria-disabled', String(room === null));
     byId('mnuNew').setAttribute('aria-disabled', String(room !== null));
