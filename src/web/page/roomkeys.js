@@ -7,8 +7,16 @@
 // page's own script, which no other origin's is.
 //
 // Every screen checks signatures with one library's checks: libsodium's (libsodium-wrappers, the
-// library built for the web by its authors), as the window checks them.
-import sodium from 'libsodium-wrappers';
+// library built for the web by its authors), as the window checks them. It is started only when
+// a room needs it, so that a page with no room starts as quickly as ever.
+let loaded = null;
+const libsodium = () => {
+    loaded ??= import('libsodium-wrappers').then(async (module) => {
+        await module.default.ready;
+        return module.default;
+    });
+    return loaded;
+};
 
 const Database = 'selvarn-rooms';
 const Keys = 'keys';
@@ -46,7 +54,7 @@ async function makeKey(room) {
         const publicKey = new Uint8Array(await crypto.subtle.exportKey('raw', pair.publicKey));
         return {room, kind: 'webcrypto', privateKey: pair.privateKey, publicKey};
     }
-    await sodium.ready;
+    const sodium = await libsodium();
     const pair = sodium.crypto_sign_keypair();
     return {room, kind: 'sodium', secret: pair.privateKey, publicKey: pair.publicKey};
 }
@@ -100,7 +108,7 @@ function keyOf(record, kept) {
         ? async (bytes) => new Uint8Array(
             await crypto.subtle.sign({name: 'Ed25519'}, record.privateKey, bytes))
         : async (bytes) => {
-            await sodium.ready;
+            const sodium = await libsodium();
             return sodium.crypto_sign_detached(bytes, record.secret);
         };
     return {publicKey: record.publicKey, publicHex: hex(record.publicKey), kind: record.kind, kept,
@@ -109,7 +117,7 @@ function keyOf(record, kept) {
 
 // The check of a signature: libsodium's crypto_sign_verify_detached, once libsodium is ready.
 export async function verifier() {
-    await sodium.ready;
+    const sodium = await libsodium();
     return (signature, bytes, publicKey) => {
         if (signature.length !== 64 || publicKey.length !== 32) {
             return false;

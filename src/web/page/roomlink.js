@@ -2,9 +2,19 @@
 // @nats-io/nats-core and @nats-io/jetstream. It only carries bytes: it reads the room's subject in
 // the stream's order from a sequence on, publishes the bodies it is handed with their headers,
 // and sends and hears presence. Whether a body counts, and what it means, the rules' room decides.
-import {headers, wsconnect} from '@nats-io/nats-core';
-import {jetstream} from '@nats-io/jetstream';
 import {hex} from './roomkeys.js';
+
+// The NATS client, started only when a room needs it, so that a page with no room starts as
+// quickly as ever.
+let nats = null;
+const natsClient = async () => {
+    if (nats === null) {
+        const [core, js] = await Promise.all([import('@nats-io/nats-core'),
+            import('@nats-io/jetstream')]);
+        nats = {headers: core.headers, wsconnect: core.wsconnect, jetstream: js.jetstream};
+    }
+    return nats;
+};
 
 // The stream every room is kept in (its description names the protocol), the header of a body's
 // signature, and the subjects of a room (its stream of bodies, its presence outside the stream).
@@ -98,6 +108,7 @@ export class RoomLink {
         if (!serverAllowed(this.url)) {
             throw new RoomLinkError('other-server');
         }
+        const {wsconnect, jetstream} = await natsClient();
         try {
             this.connection = await wsconnect({
                 servers: this.url,
@@ -213,7 +224,7 @@ export class RoomLink {
         const options = {
             msgID: await bodyHash(bytes),
             expect: {lastSubjectSequence: expected},
-            headers: headers(),
+            headers: nats.headers(),
         };
         options.headers.set(SignatureHeader, signature);
         try {
@@ -229,7 +240,7 @@ export class RoomLink {
         if (this.closed || this.connection.isClosed()) {
             return;
         }
-        const options = {headers: headers()};
+        const options = {headers: nats.headers()};
         options.headers.set(SignatureHeader, signature);
         this.connection.publish(hereSubject(this.room), bytes, options);
     }
