@@ -251,8 +251,7 @@ class RoomPageTest(unittest.TestCase):
         self.assertEqual(browser.run("return selvarn.roomSaid"), [said for *_, said in cases])
         # Chromium reports the server that could not be reached, and may report the close frame
         # nats-server 2.9 ends a connection with (a status code the WebSocket protocol keeps).
-        self.drain_errors(browser, r"ws://127\.0\.0\.1:(%d|%d)/' failed"
-                          % (closed, self.server.ws_port))
+        self.drain_errors(browser, r"ws://127\.0\.0\.1:(%d|%d)/" % (closed, self.server.ws_port))
         self.assertEqual(browser.run("return document.getElementById('mnuRoomLeave')"
                                      ".getAttribute('aria-disabled')"), "true")
         browser.enter("Ada")
