@@ -149,8 +149,7 @@ class WebRoom {
             val one = val::object();
             one.set("holder", seat.holder);
             one.set("name", seat.name);
-            // Held with this screen's key (the Room's own flag is not kept up to date).
-            one.set("mine", seat.mine || (!seat.holder.empty() && seat.holder == room_.key()));
+            one.set("mine", seat.mine);
             one.set("computer", seat.computer);
             one.set("connected", seat.connected);
             list.call<void>("push", one);

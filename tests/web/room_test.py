@@ -24,7 +24,7 @@ from selenium.webdriver.common.keys import Keys
 import page
 from page import Page, Reference
 from page_test import axe_violations
-from rooms import RoomServer, free_port_pair
+from rooms import RoomServer, closed_port
 
 # The entries of a short game of two players.
 TWO_TURNS = page.golden_entries("two-turns")
@@ -222,7 +222,8 @@ class RoomPageTest(unittest.TestCase):
         browser.enter("2")
         log = browser.log()
         missing = "v=1&room=%s&ws=%s" % (room_id(), self.server.ws)
-        closed = free_port_pair({self.server.port})[0]
+        holder, closed = closed_port()
+        self.addCleanup(holder.close)
         # Nett's item, what is typed into each of its questions, and what the player is told.
         cases = [
             ("o", ["http://127.0.0.1:%d" % closed],

@@ -33,6 +33,22 @@ def free_port_pair(taken):
     raise RuntimeError("no free ports in %s" % PORTS)
 
 
+def closed_port():
+    """A port of the range where no server answers, kept so until the socket returned is closed:
+    the socket holds it without listening, so a connection to it is refused and no other test
+    can start a server on it meanwhile. (socket, port)."""
+    first, last = (int(part) for part in PORTS.split("-"))
+    for port in range(first, last + 1):
+        holder = socket.socket()
+        try:
+            holder.bind(("127.0.0.1", port))
+        except OSError:
+            holder.close()
+            continue
+        return holder, port
+    raise RuntimeError("no free port in %s" % PORTS)
+
+
 class RoomServer:
     """scripts/room-server until stop(); start() again brings it back on the same ports and
     store, with the rooms it kept."""
