@@ -223,6 +223,11 @@ std::string BodyHash(const std::string& body) {
     return room::Sha256Hex(body);
 }
 
+// Whether a display name is one a room takes.
+bool RoomName(const std::string& name) {
+    return room::CheckText(name, room::kMaxName, true) == room::BodyError::None;
+}
+
 }  // namespace
 }  // namespace selvarn
 
@@ -268,4 +273,5 @@ EMSCRIPTEN_BINDINGS(selvarn_web_room) {
     emscripten::function("roomIdFromBytes", &selvarn::RoomIdFromBytes);
     emscripten::function("roomLinkText", &selvarn::RoomLinkText);
     emscripten::function("bodyHash", &selvarn::BodyHash);
+    emscripten::function("roomName", &selvarn::RoomName);
 }

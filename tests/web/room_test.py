@@ -231,7 +231,14 @@ class RoomPageTest(unittest.TestCase):
              "ws://maskin:port." % closed),
             ("b", ["selvarn:#v=1&room=nothing"], "Lenken har ikke et gyldig rom."),
             ("b", ["http://example.org/"], "Lenken er ikke en lenke til et rom i Selvarn."),
-            ("o", ["ws://127.0.0.1:%d" % closed, "2", "Ada"],
+            ("o", [self.server.ws, "127.0.0.1:%d" % self.server.port, "7"],
+             "Antall spillere må være fra 2 til 6."),
+            ("o", [self.server.ws, "127.0.0.1:%d" % self.server.port, "2", "A" * 25],
+             "Navnet må ha fra 1 til 24 tegn, uten kontrolltegn eller retningsmerker."),
+            ("o", [self.server.ws, "127.0.0.1 %d" % self.server.port, "2", "Ada"],
+             "127.0.0.1 %d er ingen adresse til en tjener. Skriv den som maskin:port."
+             % self.server.port),
+            ("o", ["ws://127.0.0.1:%d" % closed, "127.0.0.1:%d" % closed, "2", "Ada"],
              "Fant ingen tjener på ws://127.0.0.1:%d. Sjekk adressen, og at tjeneren kjører."
              % closed),
             ("b", ["selvarn:#" + missing], "Rommet finnes ikke på tjeneren."),
@@ -385,9 +392,18 @@ class RoomPageTest(unittest.TestCase):
         self.assertEqual(browser.log(), reference.log())
 
     def type_into_dialog(self, browser, text):
-        """Types over what the room's dialog offers and presses Enter."""
-        browser.until("document.activeElement === document.getElementById('RoomEntry')")
+        """Types over what the room's dialog offers and presses Enter, once it asks; then waits
+        until that question is gone."""
+        self.dialog_asks(browser)
+        prompt = browser.text("RoomPrompt")
         browser.keys(*text, Keys.ENTER)
+        browser.until("!document.getElementById('RoomDialog').open ||"
+                      " document.getElementById('RoomPrompt').textContent !== %s"
+                      % json.dumps(prompt))
+
+    def dialog_asks(self, browser):
+        browser.until("document.getElementById('RoomDialog').open &&"
+                      " document.activeElement === document.getElementById('RoomEntry')")
 
     def test_page_plays_a_room_a_replay_watches(self):
         """The page opens a room (Nett > Opprett rom…), takes the second seat too and plays a
@@ -396,6 +412,9 @@ class RoomPageTest(unittest.TestCase):
         browser = self.open()
         self.open_room_dialog(browser, "o")
         self.type_into_dialog(browser, self.server.ws)
+        self.dialog_asks(browser)
+        self.assertEqual(browser.value("RoomEntry"), "127.0.0.1:4222")
+        self.type_into_dialog(browser, "127.0.0.1:%d" % self.server.port)
         self.type_into_dialog(browser, "2")
         self.type_into_dialog(browser, "Ada")
         browser.until("!!selvarn.roomLink")
@@ -449,8 +468,9 @@ class RoomPageTest(unittest.TestCase):
         self.wait_for_log(browser, reference.log())
         self.assertEqual(browser.run("return selvarn.rooms.room().web.entries()"), TWO_TURNS)
         self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % self.server.ws_port)
-        watcher = self.replay("--room", "selvarn:#" + self.with_both_addresses(link),
-                              "--watch", "--until", str(len(TWO_TURNS)))
+        # The page's own link, as selvarn-replay is given it.
+        self.assertEqual(self.with_both_addresses(link), link.split("#", 1)[1])
+        watcher = self.replay("--room", link, "--watch", "--until", str(len(TWO_TURNS)))
         self.assertEqual(watcher.wait(timeout=REPLAY_SECONDS), 0, b"".join(watcher.err))
         watcher.finish()
         self.assertEqual(b"".join(watcher.out).decode("utf-8"),

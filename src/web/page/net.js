@@ -354,12 +354,18 @@ async function join(text) {
     }
 }
 
-// The player's name in a room, asked once and offered again.
+// The player's name in a room, asked once and offered again; null when cancelled or not a name
+// a room takes (the player is told).
 async function askName() {
     const name = await ask('Navn', 'Navnet ditt i rommet', lastName);
-    if (name !== null && name !== '') {
-        lastName = name;
+    if (name === null) {
+        return null;
     }
+    if (!rules.module.roomName(name)) {
+        say('Navnet må ha fra 1 til 24 tegn, uten kontrolltegn eller retningsmerker.');
+        return null;
+    }
+    lastName = name;
     return name;
 }
 
@@ -371,6 +377,13 @@ commands.mnuRoomOpen = async () => {
     const address = serverAddress(text);
     if (address === null) {
         say(serverText('bad', text));
+        return;
+    }
+    // The address the window and selvarn-replay reach the same server at (the room server's
+    // own port beside its WebSocket listener's, by default), for the link; empty for none.
+    const nats = await ask('Opprett rom', 'Tjenerens adresse for vinduet og selvarn-replay',
+        `${new URL(address).hostname}:4222`);
+    if (nats === null) {
         return;
     }
     const count = await ask('Opprett rom', 'Antall spillere (2-6)', '2');
@@ -385,10 +398,16 @@ commands.mnuRoomOpen = async () => {
     if (name === null) {
         return;
     }
+    const id = rules.module.roomIdFromBytes(crypto.getRandomValues(new Uint8Array(16)));
+    const link = rules.module.roomLinkText(id, nats, address, pageAddress());
+    const parsed = rules.module.parseRoomLink(link);
+    if (parsed.error !== 0) {
+        say(`${nats} er ingen adresse til en tjener. Skriv den som maskin:port.`);
+        return;
+    }
     if (room !== null) {
         leave(false);
     }
-    const id = rules.module.roomIdFromBytes(crypto.getRandomValues(new Uint8Array(16)));
     const entered = await enterRoom(address, id, true);
     if (!entered) {
         return;
@@ -397,7 +416,6 @@ commands.mnuRoomOpen = async () => {
     const [high, low] = crypto.getRandomValues(new Uint32Array(2));
     const opening = entered.web.openingBody(high, low, Number(count), name);
     send(opening);
-    const link = rules.module.roomLinkText(id, '', address, pageAddress());
     history.replaceState(null, '', '#' + link.slice(link.indexOf('#') + 1));
     hook.roomLink = link;
     await showLink(link);
@@ -429,7 +447,7 @@ for (let seat = 1; seat <= 6; seat++) {
             return;
         }
         const name = await askName();
-        if (name !== null && name !== '') {
+        if (name !== null) {
             toRoom((game) => game.take(game.web.claim(seat, name)));
         }
     };
