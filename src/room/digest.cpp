@@ -73,8 +73,8 @@ void AppendSigned(std::int64_t value, std::string& out) {
     AppendWhole(static_cast<std::uint64_t>(value), out);
 }
 
-// The double's bits (by memcpy: the web toolchain's library has no std::bit_cast).
 void AppendDouble(double value, std::string& out) {
+    // A double's bits (the page's standard library has no std::bit_cast yet).
     std::uint64_t bits = 0;
     static_assert(sizeof bits == sizeof value);
     std::memcpy(&bits, &value, sizeof bits);

@@ -105,6 +105,10 @@ class NatsClient {
     static void OnHere(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure);
     static void OnDisconnected(__natsConnection*, void* closure);
     static void OnReconnected(__natsConnection*, void* closure);
+    static void OnClosed(__natsConnection*, void* closure);
+    static void OnDone(void* closure);
+    // Counts a subscription until libnats says its deliveries are over.
+    void watch(__natsSubscription* sub);
 
     __natsConnection* connection_ = nullptr;
     __jsCtx* js_ = nullptr;
@@ -118,6 +122,8 @@ class NatsClient {
     bool caughtUp_ = false;
     bool resubscribe_ = false;
     bool online_ = true;
+    bool closed_ = false;
+    int subscriptions_ = 0;
 };
 
 // A Norwegian line for a server that cannot be reached.

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "digest.h"
-#include "name_isolation.h"
 #include "protocol.h"
 #include "room.h"
 #include "session.h"
@@ -67,13 +66,13 @@ val Strings(const std::vector<std::string>& texts) {
     return list;
 }
 
-// What a call of the Room hands back, for the page: {reset, steps (flat), publish (the bodies
-// as Uint8Array), notices ({kind, seat, text}), alarmMs (-1 for none), verdicts (sequence and
-// the verdict's name, two items each)}.
+// What a call of the Room hands back, for the page: {reset, steps (their values), publish (the
+// bodies as Uint8Array), notices ({kind, seat, text}), alarmMs (-1 for none), verdicts (sequence
+// and the verdict's name, two items each)}.
 val Out(const room::Room::Output& output) {
     val out = val::object();
     out.set("reset", output.reset);
-    out.set("steps", FlatSteps(output.steps));
+    out.set("steps", StepValues(output.steps));
     out.set("publish", Strings(output.publish));
     val notices = val::array();
     for (const room::Notice& notice : output.notices) {
@@ -123,9 +122,11 @@ class WebRoom {
     val setComputer(int seat, bool on) { return Out(room_.setComputer(seat, on)); }
     val switchPauses() { return Out(room_.switchPauses()); }
     val mapButton() { return Out(room_.mapButton()); }
+    // target: 'background' or 'text', as TargetName names them.
     val chooseColour(const std::string& target) {
-        return Out(
-            room_.chooseColour(target == "T" ? ColourTarget::Text : ColourTarget::Background));
+        return Out(room_.chooseColour(target == TargetName(ColourTarget::Text)
+                                          ? ColourTarget::Text
+                                          : ColourTarget::Background));
     }
     val colourEntered(const std::string& entry) { return Out(room_.colourEntered(entry)); }
     val connection(bool up) { return Out(room_.connection(up)); }
@@ -185,14 +186,11 @@ class WebRoom {
     int pauseMs() const { return room_.screen().pauses() ? Session::SwitchedPauseMs : 0; }
     int screenEntries() const { return static_cast<int>(room_.screen().entries()); }
     bool underWay() const { return room_.screen().underWay(); }
-    val nameSpans(const std::string& line) {
-        return NameSpans(names_, room_.screen().game(), line);
-    }
+    val nameSpans(const std::string& line) { return NameSpans(room_.screen().names(), line); }
 
   private:
     PageVerifier verifier_;
     room::Room room_;
-    NameIsolation names_;
 };
 
 // A link's parts, or why it cannot be used: {room, nats, ws, error (0 for none), message}.

@@ -1,6 +1,6 @@
-// The session's steps as the page draws them: one flat list, five items a step (see
-// web_game.cpp), and where the names with direction controls stand in a line of the log. The
-// room's screen hands the page the same steps and names.
+// The session's steps as the page draws them: an array of step values (see web_game.cpp), and
+// where the names with direction controls stand in a line of the log. The room's screen hands
+// the page the same steps and names.
 #pragma once
 
 #include <emscripten/val.h>
@@ -12,10 +12,10 @@
 
 namespace selvarn {
 
-emscripten::val FlatSteps(const Steps& steps);
+emscripten::val StepValues(const Steps& steps);
 
 // Four numbers a name: its begin and end in UTF-16 code units and the isolates that open and
 // close it (see NameSpan), for the page to show each name isolated.
-emscripten::val NameSpans(NameIsolation& names, const Game& game, const std::string& line);
+emscripten::val NameSpans(const NameIsolation& names, const std::string& line);
 
 }  // namespace selvarn

@@ -43,6 +43,9 @@ class Form1 : public QMainWindow {
     static constexpr int ButtonWidth = 57;
     // Pixels to twips at 96 dots per inch; the status panel is sized in twips of the outer size.
     static constexpr int TwipsPerPixel = 15;
+    // What the panel's height falls short of the outer height in twips, beside the input line's
+    // height: a fixed margin of the panel's sizing, in pixels.
+    static constexpr int PanelHeightMargin = 41;
 
     // With no random source the game uses the clock-seeded built-in one.
     explicit Form1(std::unique_ptr<RandomSource> random = nullptr, QWidget* parent = nullptr);
@@ -104,7 +107,7 @@ class Form1 : public QMainWindow {
     QAction* mnuStopp = nullptr;
     // Datamaskin: "Spiller &1" to "Spiller &6", checked for the seats the computer plays.
     QMenu* mnuComputer = nullptr;
-    std::array<QAction*, 6> mnuSeat = {};
+    std::array<QAction*, kMaxPlayers> mnuSeat = {};
     // Nett: open a room, join one, leave it, and, while in a room, the seats played from this
     // screen, "Spiller &1" to "Spiller &6".
     QMenu* mnuNet = nullptr;
@@ -112,7 +115,7 @@ class Form1 : public QMainWindow {
     QAction* mnuJoinRoom = nullptr;
     QAction* mnuLeaveRoom = nullptr;
     QAction* mnuNetLine = nullptr;
-    std::array<QAction*, 6> mnuNetSeat = {};
+    std::array<QAction*, kMaxPlayers> mnuNetSeat = {};
 
     // Whether this screen is in a room, and the room's link.
     bool inRoom() const { return room_ != nullptr; }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "log_text.h"
+#include "palette.h"
 #include "playing.h"
 #include "printers.h"
 #include "split_mix_random.h"

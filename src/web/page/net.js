@@ -164,11 +164,14 @@ class RoomGame {
                 out.alarmMs);
         }
         showSeats();
-        const steps = out.steps;
         // The log was the offline game's or another room's: it goes first.
-        return out.reset ? ['L', '', 0, log.text.length, '', ...steps] : steps;
+        return out.reset ? [clearLog(), ...out.steps] : out.steps;
     }
 }
+
+// A step that empties the log, as the rules' steps edit it.
+const clearLog = () => ({kind: 'edit', text: '', value: 0, cut: log.text.length, append: '',
+    lines: [], target: '', begins: '', seats: []});
 
 // Hands the room something to do in its turn, as the page hands its game input.
 function toRoom(work) {
@@ -321,7 +324,7 @@ function leave(fresh) {
     }
     if (fresh) {
         // The room's log goes, and a new game of this screen's own begins.
-        draw(['L', '', 0, log.text.length, '', ...left.offline.newGame()]);
+        draw([clearLog(), ...left.offline.newGame()]);
     }
     return left.offline;
 }
