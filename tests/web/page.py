@@ -523,6 +523,23 @@ class Page:
     def idle(self):
         self.wait("selvarn.idle()")
 
+    def hold_timer(self):
+        """The test stands in for the page's one timer: each wait of the session's lasts until
+        release_timer(), so what the test checks during a pause is checked during one, however
+        slow the machine."""
+        self.run("selvarn.holdTimer()")
+
+    def release_timer(self):
+        """Ends the held waits and gives the timer back to the clock."""
+        self.run("selvarn.releaseTimer()")
+
+    def settle(self):
+        """Waits until what the page has been given is laid out and its observers and scroll
+        events have run: two animation frames (a resize or a scroll seen in one frame is
+        answered by the end of the next)."""
+        self.wait("new Promise((resolve) => requestAnimationFrame(() => "
+                  "requestAnimationFrame(() => resolve())))")
+
     def text(self, id_):
         return self.run("return document.getElementById(arguments[0]).textContent", id_)
 
