@@ -23,6 +23,7 @@
 #include "icon.h"
 #include "input_line.h"
 #include "log_scroll_bar.h"
+#include "palette.h"
 
 namespace selvarn {
 namespace {
@@ -33,11 +34,6 @@ const QString CancelText = QStringLiteral("Avbryt");
 
 QString FromCore(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The caption as it is read out: without the mark of its access key.
-QString Spoken(const QString& caption) {
-    return QString(caption).remove(QLatin1Char('&'));
 }
 
 QFont LogFont() {
@@ -96,7 +92,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Label1->move(0, 0);
     Label1->setAccessibleName(QStringLiteral("Status"));
     Label1->setCover(Text1);
-    Label1->names().follow(session_.game());
+    Label1->names().follow(session_.names());
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
@@ -111,7 +107,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     SetColour(Text1, QPalette::Text, Qt::black);
     Text1->setAccessibleName(QStringLiteral("Logg"));
     log_.reportChangesOf(Text1);
-    Text1->names().follow(session_.game());
+    Text1->names().follow(session_.names());
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("Inndata"));
@@ -268,10 +264,15 @@ void Form1::draw(const Steps& steps) {
             case Step::Kind::ClearInput:
                 Text2->clear();
                 break;
-            case Step::Kind::RestoreInput:
+            case Step::Kind::RestoreInput: {
+                // Before what was typed since, the caret kept where it was in that text.
+                const QString restored = FromCore(step.text);
+                const int caret = Text2->cursorPosition();
                 Text2->setCursorPosition(0);
-                Text2->insert(FromCore(step.text));
+                Text2->insert(restored);
+                Text2->setCursorPosition(caret + static_cast<int>(restored.size()));
                 break;
+            }
             case Step::Kind::Begin:
                 break;
             case Step::Kind::AskColour: {
@@ -296,8 +297,7 @@ void Form1::draw(const Steps& steps) {
                 for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
                     QAction* item = mnuSeat[static_cast<std::size_t>(seat - 1)];
                     item->setEnabled(seat <= step.value);
-                    item->setChecked(step.text.find(static_cast<char>('0' + seat)) !=
-                                     std::string::npos);
+                    item->setChecked(step.seats[static_cast<std::size_t>(seat)]);
                 }
                 break;
             case Step::Kind::Quit:
@@ -331,22 +331,19 @@ void Form1::Command1_Click() {
 }
 
 void Form1::view(const Step& step) {
-    const QString caption = FromCore(step.text);
-    const bool wasPanel = Text1->isHidden();
-    Command1->setCaption(caption);
+    // The session says the new caption as the log comes back: the button tells no screen reader
+    // of it (see CaptionButton).
+    Command1->setCaption(FromCore(step.text));
     if (step.value != 0) {
         // Far larger than the window: the outer size counted in twips, as pixels.
         const QRect outer = frameGeometry();
-        Label1->resize(std::max(0, outer.width() * TwipsPerPixel),
-                       std::max(0, outer.height() * TwipsPerPixel - 41 - Text2->height()));
+        Label1->resize(
+            std::max(0, outer.width() * TwipsPerPixel),
+            std::max(0, outer.height() * TwipsPerPixel - PanelHeightMargin - Text2->height()));
         ShowStatus(step.lines);
         Text1->hide();
     } else {
         Text1->show();
-        if (wasPanel) {
-            // The button tells no screen reader of its new caption (see CaptionButton).
-            Announcer->announce(Spoken(caption));
-        }
     }
 }
 

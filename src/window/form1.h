@@ -37,6 +37,9 @@ class Form1 : public QMainWindow {
     static constexpr int ButtonWidth = 57;
     // Pixels to twips at 96 dots per inch; the status panel is sized in twips of the outer size.
     static constexpr int TwipsPerPixel = 15;
+    // What the panel's height falls short of the outer height in twips, beside the input line's
+    // height: a fixed margin of the panel's sizing, in pixels.
+    static constexpr int PanelHeightMargin = 41;
 
     // With no random source the game uses the clock-seeded built-in one.
     explicit Form1(std::unique_ptr<RandomSource> random = nullptr, QWidget* parent = nullptr);
@@ -98,7 +101,7 @@ class Form1 : public QMainWindow {
     QAction* mnuStopp = nullptr;
     // Datamaskin: "Spiller &1" to "Spiller &6", checked for the seats the computer plays.
     QMenu* mnuComputer = nullptr;
-    std::array<QAction*, 6> mnuSeat = {};
+    std::array<QAction*, kMaxPlayers> mnuSeat = {};
 
   protected:
     // The colour dialog: the text entered, or the empty text when it is cancelled.

@@ -3,12 +3,19 @@
 // a person's prompt, and seats handed over and given back at any moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "computer.h"
+#include "replay.h"
 #include "session.h"
+#include "step_line.h"
 #include "text.h"
 
 namespace selvarn {
@@ -36,7 +43,7 @@ struct SessionComputerTest : ::testing::Test {
             waitMs = -1;
         }
         for (const Step& step : steps) {
-            lines.push_back(StepLine(step));
+            lines.push_back(replay::StepLine(step));
             if (step.kind == Step::Kind::Wait) {
                 waitMs = step.value;
             }
@@ -71,8 +78,7 @@ struct SessionComputerTest : ::testing::Test {
 };
 
 TEST_F(SessionComputerTest, SeatsOpenWithTheNumberOfPlayersAndNoneIsChecked) {
-    EXPECT_EQ(count("computer 0 \"\""), 0U);  // the items start disabled and unchecked
-    EXPECT_EQ(session.seatsOpen(), 0);
+    EXPECT_EQ(count("computer 0 \"\""), 0U);            // the items start disabled and unchecked
     EXPECT_TRUE(session.setComputer(1, true).empty());  // a disabled item
     EXPECT_FALSE(session.computer(1));
     enter("3");
@@ -254,6 +260,124 @@ TEST_F(SessionComputerTest, NewDuringTheComputersPlayRunsInItsTurn) {
     runToIdle();
     EXPECT_EQ(rules().Phase, Phase::Names);
     EXPECT_EQ(rules().PlayerCount, 4);
+}
+
+// "3" and Enter typed while the computer plays, then Ny: they were meant for the old game's next
+// person, so neither answers the new game, and the computer's entry whose pause ran when Ny was
+// chosen is not played.
+TEST(SessionComputerQueue, NyEndsWhatWaitedForTheOldGame) {
+    Session session(Session::SeededRandom(7));
+    session.start();
+    std::string error;
+    std::vector<std::string> after;  // the steps from Ny on
+    for (const std::string event : {"enter 2", "computer 2", "enter Ola", "enter Maskin", "enter ",
+                                    "enter 0", "enter 0", "enter 3", "enter", "new", "tick"}) {
+        const std::optional<Steps> steps = replay::Event(session, event, error);
+        ASSERT_TRUE(steps) << error;
+        if (event == "new" || !after.empty()) {
+            after.emplace_back("(" + event + ")");
+            for (const Step& step : *steps) {
+                after.push_back(replay::StepLine(step));
+            }
+        }
+    }
+    const std::string log = Utf8(session.log().text());
+    EXPECT_TRUE(log.ends_with("Hvor mangen spillere? (2-6)")) << log;
+    EXPECT_EQ(std::count(after.begin(), after.end(), "begin entry"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "begin new"), 1);
+    EXPECT_EQ(session.game().Phase, Phase::PlayerCount);
+    EXPECT_FALSE(session.busy());
+    EXPECT_FALSE(session.underWay());
+    // What is typed after Ny answers the new game.
+    session.enter("4");
+    EXPECT_EQ(session.game().PlayerCount, 4);
+}
+
+// The pause switch turns at once while the computer's pause runs, as the seats' items do; the
+// computer's next pause is the new one.
+TEST_F(SessionComputerTest, ThePauseSwitchTurnsAtOnceDuringTheComputersPause) {
+    TwoPlayers();
+    take(session.setComputer(1, true));
+    ASSERT_EQ(waitMs, 500);
+    const Steps now = session.switchPauses();
+    ASSERT_EQ(now.size(), 1U);
+    EXPECT_EQ(replay::StepLine(now[0]), "pauses 0");
+    EXPECT_FALSE(session.pauses());
+    EXPECT_TRUE(session.waiting());  // the pause handed out goes on
+    take(now);
+    lines.clear();
+    take(session.tick());
+    EXPECT_EQ(count("begin entry"), 1U);
+    EXPECT_EQ(lines.back(), "wait 0");
+}
+
+// The built-in generator at a seed, counting its draws.
+class CountedRandom final : public RandomSource {
+  public:
+    CountedRandom(std::uint64_t seed, std::size_t& draws)
+        : random_(Session::SeededRandom(seed)), draws_(draws) {}
+    float next() override {
+        ++draws_;
+        return random_->next();
+    }
+    void reseed() override { random_->reseed(); }
+
+  private:
+    std::unique_ptr<RandomSource> random_;
+    std::size_t& draws_;
+};
+
+// Plays the session's timeline until nothing waits; at most `limit` ticks.
+void TickToIdle(Session& session, int limit = 100000) {
+    for (int ticks = 0; session.waiting() && ticks < limit; ++ticks) {
+        session.tick();
+    }
+}
+
+// The computer draws nothing from the game's random source: a game it plays in the timeline and
+// the same game typed from the runner's record of it, with no computer seat, draw the same values
+// at the same points and write the same log, entry for entry. A draw of the computer's anywhere,
+// in the timeline's turn or in the runner's, parts the two.
+TEST(SessionComputerDraws, TheComputersGameIsItsRecordTypedDrawForDraw) {
+    for (const std::uint64_t seed : {3U, 8U}) {
+        SCOPED_TRACE(seed);
+        const std::string typedEntries = "2\nA\nB\n\n";
+        replay::Options options;
+        options.seed = seed;
+        options.computer = replay::ParseSeats("1,2").value();
+        std::ostringstream record;
+        options.record = &record;
+        std::ostringstream out;
+        ASSERT_EQ(replay::Run(options, std::nullopt, typedEntries, out), 0);
+
+        std::size_t computerDraws = 0;
+        Session played(std::make_unique<CountedRandom>(seed, computerDraws));
+        played.start();
+        played.switchPauses();
+        for (const std::string_view entry : replay::SplitEntries(typedEntries)) {
+            if (entry.empty()) {
+                played.setComputer(1, true);
+                played.setComputer(2, true);
+            }
+            played.enter(entry);
+        }
+        TickToIdle(played);
+        ASSERT_EQ(played.game().Phase, Phase::NewGame);
+
+        std::size_t typedDraws = 0;
+        Session typed(std::make_unique<CountedRandom>(seed, typedDraws));
+        typed.start();
+        typed.switchPauses();
+        const std::string entries = record.str();
+        for (const std::string_view entry : replay::SplitEntries(entries)) {
+            typed.enter(entry);
+            TickToIdle(typed);
+        }
+        EXPECT_EQ(typed.entries(), played.entries());
+        EXPECT_EQ(typedDraws, computerDraws);
+        EXPECT_TRUE(typed.log().text() == played.log().text());  // the texts are long
+        EXPECT_GT(computerDraws, 100U);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The session every front end runs: the log's text and its edits, the recorded calls, the pause
-// switch, the panel, the palette, the colour dialog's rule, the seed and the line-break rule.
+// switch, the panel, the timeline of its input and what it announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "session.h"
 #include "split_mix_random.h"
 #include "status.h"
+#include "step_line.h"
 #include "support.h"
 #include "text.h"
 
@@ -178,10 +180,11 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     session->enter("2");
     const std::size_t shown = session->log().size();
     const Steps steps = session->newGame();
-    ASSERT_GE(steps.size(), 2U);
-    EXPECT_EQ(StepLine(steps[0]), "begin new");
-    EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
-    EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
+    ASSERT_GE(steps.size(), 3U);
+    EXPECT_EQ(replay::StepLine(steps[0]), "begin new");
+    EXPECT_EQ(replay::StepLine(steps[1]), "computer 0 \"\"");  // no seats until it has its players
+    EXPECT_EQ(steps[2].kind, Step::Kind::Edit);
+    EXPECT_EQ(steps[2].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
     EXPECT_EQ(session->game().PauseMs, 500);
 }
@@ -211,7 +214,7 @@ std::vector<std::string> Outline(const Steps& steps) {
         } else if (step.kind == Step::Kind::Announce) {
             out.emplace_back("announce");
         } else {
-            out.push_back(StepLine(step));
+            out.push_back(replay::StepLine(step));
         }
     }
     return out;
@@ -265,10 +268,10 @@ TEST(Timeline, RunsEachInputInItsTurn) {
           {"enter 7", {"clear-input"}},
           {"tick",
            {"show", "announce", "begin panel", "view panel", "announce", "restore-input \"7\""}}}},
-        {"Enter does nothing while the panel shows; Text brings the log back",
+        {"Enter does nothing while the panel shows; Text brings the log back, and says so",
          {{"map", {"begin panel", "view panel", "announce"}},
           {"enter 5", {}},
-          {"map", {"view log"}},
+          {"map", {"view log", "announce"}},
           {"enter 1", pausing}}},
         {"the pause switch flipped during a pause turns once the entry is done",
          {{"enter 1", pausing},
@@ -279,15 +282,18 @@ TEST(Timeline, RunsEachInputInItsTurn) {
         {"Ny during a pause starts the new game afterwards",
          {{"enter 1", pausing},
           {"new", {}},
-          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+          {"tick",
+           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"Ny while the panel shows brings the log back first",
          {{"map", {"begin panel", "view panel", "announce"}},
-          {"new", {"view log", "begin new", "map 0", "show", "announce"}}}},
+          {"new",
+           {"view log", "begin new", "announce", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a click that waited does nothing once the button is disabled",
          {{"enter 1", pausing},
           {"new", {}},
           {"map", {}},
-          {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
+          {"tick",
+           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a colour waits its turn, and what comes behind it waits for the dialog",
          {{"enter 1", pausing},
           {"colour background", {}},
@@ -325,32 +331,86 @@ TEST(Timeline, RunsEachInputInItsTurn) {
 
 TEST(Timeline, TheStateTheFrontEndsMirror) {
     Session session(Session::SeededRandom(42));
-    EXPECT_EQ(Outline(session.start()),
+    const Steps start = session.start();
+    EXPECT_EQ(Outline(start),
               (Outlines{"pauses 1", "view log", "map 0", "begin new", "show", "announce"}));
+    EXPECT_EQ(start[1].text, "&Map");
     EXPECT_TRUE(session.pauses());
-    EXPECT_FALSE(session.panelShowing());
-    EXPECT_FALSE(session.mapEnabled());
-    EXPECT_STREQ(session.caption(), "&Map");
     EXPECT_FALSE(session.underWay());
+    Steps entries;
     for (const char* entry : {"2", "Ada", "Bo", ""}) {
-        session.enter(entry);
+        for (Step& step : session.enter(entry)) {
+            entries.push_back(std::move(step));
+        }
     }
     EXPECT_TRUE(session.underWay());
     EXPECT_EQ(session.entries(), 4U);
-    EXPECT_TRUE(session.mapEnabled());
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), MakeStep(Step::Kind::MapButton, 1)), 1);
     const Steps panel = session.mapButton();
     ASSERT_EQ(panel.size(), 3U);
+    EXPECT_EQ(panel[1].kind, Step::Kind::View);
+    EXPECT_EQ(panel[1].value, 1);
     EXPECT_EQ(panel[1].text, "&Text");
     EXPECT_EQ(panel[1].lines, session.statusLines());
-    EXPECT_TRUE(session.panelShowing());
-    EXPECT_STREQ(session.caption(), "&Text");
     session.switchPauses();
     EXPECT_FALSE(session.pauses());
     EXPECT_EQ(session.game().PauseMs, 0);
-    session.newGame();
-    EXPECT_FALSE(session.panelShowing());
+    // A new game goes back to the log first.
+    const Steps again = session.newGame();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again[0].kind, Step::Kind::View);
+    EXPECT_EQ(again[0].value, 0);
+    EXPECT_EQ(again[0].text, "&Map");
     EXPECT_FALSE(session.underWay());
     EXPECT_FALSE(session.pauses());  // the switch stays as the player set it
+}
+
+// The names with direction controls are noted as the rules take them, for every front end to
+// draw isolated, and stay noted through a new game.
+TEST(Timeline, NotesTheNamesToIsolateAsTheRulesTakeThem) {
+    Session session(Session::SeededRandom(42));
+    session.start();
+    session.enter("2");
+    EXPECT_TRUE(session.names().empty());
+    session.enter(
+        "\xe2\x80\xae"
+        "Ada");  // RIGHT-TO-LEFT OVERRIDE, then the name
+    EXPECT_FALSE(session.names().empty());
+    session.enter("Bo");
+    const std::vector<NameSpan> spans = session.names().spans(u"Prospectors \u202eAda, spiller 1");
+    ASSERT_EQ(spans.size(), 1U);
+    EXPECT_EQ(spans[0].begin, 12U);
+    EXPECT_EQ(spans[0].end, 16U);
+    EXPECT_TRUE(session.names().spans(u"Prospectors Bo, spiller 2").empty());
+    session.newGame();
+    EXPECT_EQ(session.names().spans(u"\u202eAda").size(), 1U);
+}
+
+// The button tells no screen reader of its new caption: the log coming back says it, whether
+// Text or Ny brings it back, and nothing else does.
+TEST(Timeline, TheLogComingBackSaysTheButtonsCaption) {
+    const std::vector<std::string> map = {"Map"};
+    const auto said = [](const Steps& steps) {
+        std::vector<std::vector<std::string>> announced;
+        for (const Step& step : steps) {
+            if (step.kind == Step::Kind::Announce) {
+                announced.push_back(step.lines);
+            }
+        }
+        return announced;
+    };
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    ASSERT_EQ(session->mapButton().back().kind, Step::Kind::Announce);  // the panel's lines
+    EXPECT_EQ(said(session->mapButton()), std::vector<std::vector<std::string>>{map});
+    session->mapButton();
+    const std::vector<std::vector<std::string>> again = said(session->newGame());
+    ASSERT_EQ(again.size(), 2U);
+    EXPECT_EQ(again[0], map);
+    EXPECT_EQ(again[1].front(), "Velkommen til Selvarn v.1.0");
+    // A new game from the log says no caption.
+    const std::vector<std::vector<std::string>> fromLog = said(session->newGame());
+    ASSERT_EQ(fromLog.size(), 1U);
+    EXPECT_EQ(fromLog[0].front(), "Velkommen til Selvarn v.1.0");
 }
 
 // What a screen reader is given: each showing of the log announces the lines written since the
@@ -379,29 +439,173 @@ TEST(Timeline, AnnouncesTheLinesThatHoldSomethingOncePerShowing) {
     }
 }
 
-TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
+// Entries that waited while the panel came up go back into the input line as one text, in the
+// order typed, at its front: a player who typed 5 Enter 6 Enter 7 has "567", as where Enter does
+// nothing while the panel shows. A command between them does not part them.
+TEST(Timeline, EntriesThatWaitBehindThePanelComeBackAsOneTextInTheOrderTyped) {
     const struct {
-        const char* line;
-        bool blank;
+        const char* name;
+        std::vector<std::string> during;  // given during the restaurant's pause, after Map
+        const char* restored;
     } cases[] = {
-        {"", true},
-        {" ", true},
-        {"\t \t", true},
-        {"\xc2\xa0", true},
-        {"\xe2\x80\x83", true},
-        {"\xe3\x80\x80", true},
-        {" a ", false},
-        {".", false},
-        {"\xc3\xa5", false},
-        {"\f\v\r", true},
-        {"\x1f", false},
-        {"~", false},
-        {"\xe2\x80\x8b", false},
-        {"\xff", false},
+        {"one entry", {"enter 5"}, "5"},
+        {"two entries", {"enter 5", "enter 6"}, "56"},
+        {"three, one of them empty", {"enter 5", "enter", "enter 67"}, "567"},
+        {"the pause switch between them", {"enter 5", "pauses", "enter 6"}, "56"},
+        {"the colour prompt between them", {"enter 5", "colour text", "enter 6"}, "56"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(BlankLine(c.line), c.blank);
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        Give(*session, "enter 1");
+        Give(*session, "map");
+        for (const std::string& event : c.during) {
+            Give(*session, event);
+        }
+        // The tick, and the colour prompt's answer where it opened.
+        Outlines after = Outline(Give(*session, "tick"));
+        if (session->busy()) {
+            const Outlines answer = Outline(Give(*session, "colour-entry 1"));
+            after.insert(after.end(), answer.begin(), answer.end());
+        }
+        const auto restores = std::count_if(after.begin(), after.end(), [](const std::string& l) {
+            return l.starts_with("restore-input");
+        });
+        EXPECT_EQ(restores, 1);
+        EXPECT_EQ(after.back(), "restore-input \"" + std::string(c.restored) + "\"");
+        // The panel stays: nothing brings the log back.
+        EXPECT_EQ(std::find_if(after.begin(), after.end(),
+                               [](const std::string& l) { return l.starts_with("view log"); }),
+                  after.end());
+        EXPECT_FALSE(session->busy());
+    }
+}
+
+// Where a wait is marked as running, its timer runs: the last step handed out before was its Wait
+// and no tick has come since. A tick that ends a wait leaves it marked only when it hands out a
+// Wait of its own.
+TEST(Timeline, AWaitIsMarkedRunningJustWhileItsTimerRuns) {
+    Session session(Session::SeededRandom(5));
+    bool timer = false;
+    const auto give = [&](const std::string& event) {
+        if (event == "tick") {
+            timer = false;
+        }
+        const Steps steps = Give(session, event);
+        if (!steps.empty() && steps.back().kind == Step::Kind::Wait) {
+            timer = true;
+        }
+        if (event == "quit") {
+            timer = false;
+        }
+        EXPECT_EQ(session.waiting(), timer) << event;
+        EXPECT_TRUE(!timer || session.busy()) << event;
+    };
+    session.start();
+    // A person's restaurants and their pauses, then both seats the computer's, to the victory,
+    // the pause switch flipped now and then.
+    for (const char* event :
+         {"enter 2", "enter Ada", "enter Bo", "enter", "enter 0", "enter 1", "tick", "enter 1",
+          "enter 0", "tick", "tick", "computer 1", "computer 2"}) {
+        give(event);
+    }
+    int ticks = 0;
+    while (session.waiting() && ticks < 100000) {
+        give(++ticks % 97 == 0 ? "pauses" : "tick");
+    }
+    EXPECT_EQ(session.game().Phase, Phase::NewGame);
+    EXPECT_FALSE(session.busy());
+    // And Avslutt in the computer's pause.
+    give("enter");
+    give("enter 2");
+    give("enter A");
+    give("enter B");
+    give("enter");
+    EXPECT_TRUE(session.waiting());
+    give("quit");
+    EXPECT_FALSE(session.busy());
+    give("tick");
+}
+
+// Ny and Avslutt, whatever runs or waits: Ny brings the log back, leaves the Map button disabled
+// and the Datamaskin menu's items closed until the new game's number of players is given (the
+// check marks stay); Avslutt leaves nothing playing, waiting or asking.
+TEST(Timeline, NyAndAvsluttLeaveNothingOfTheOldGame) {
+    const struct {
+        const char* name;
+        std::vector<std::string> before;
+    } cases[] = {
+        {"at the build menu", {}},
+        {"with the panel showing", {"map"}},
+        {"during a pause", {"enter 1"}},
+        {"during a pause, Map pressed", {"enter 1", "map"}},
+        {"with the colour prompt open", {"colour text"}},
+        {"during the computer's pause", {"computer 2", "enter 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        for (const std::string& event : c.before) {
+            Give(*session, event);
+        }
+        Outlines ny = Outline(Give(*session, "new"));
+        for (int i = 0; i < 10 && session->busy(); ++i) {
+            const Outlines more =
+                Outline(Give(*session, session->waiting() ? "tick" : "colour-entry 1"));
+            ny.insert(ny.end(), more.begin(), more.end());
+        }
+        EXPECT_FALSE(session->busy());
+        EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
+        // The log back first where the panel showed, and the Map button disabled.
+        const bool panel = std::find(c.before.begin(), c.before.end(), "map") != c.before.end();
+        EXPECT_EQ(std::find(ny.begin(), ny.end(), "view log") != ny.end(), panel);
+        EXPECT_NE(std::find(ny.begin(), ny.end(), "map 0"), ny.end());
+        // Nothing of the old game begins after Ny: no entry of the computer's, none typed.
+        EXPECT_EQ(std::find(ny.begin(), ny.end(), "begin entry"), ny.end());
+        const auto at = std::find(ny.begin(), ny.end(), "begin new");
+        ASSERT_NE(at, ny.end());
+        EXPECT_NE(
+            std::find(at, ny.end(), session->computer(2) ? "computer 0 \"2\"" : "computer 0 \"\""),
+            ny.end());
+        EXPECT_TRUE(Give(*session, "map").empty());         // the button is disabled
+        EXPECT_TRUE(Give(*session, "computer 1").empty());  // and so are the seats
+        const Outlines count = Outline(Give(*session, "enter 3"));
+        EXPECT_NE(std::find_if(count.begin(), count.end(),
+                               [](const std::string& l) { return l.starts_with("computer 3 "); }),
+                  count.end());
+        EXPECT_TRUE(Utf8(session->log().text())
+                        .ends_with("Hvor mangen spillere? (2-6) 3"
+                                   "\r\nHva er ditt navn, spiller 1?"));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Avslutt ") + c.name);
+        const std::unique_ptr<Session> session = AtTheBuildMenu();
+        for (const std::string& event : c.before) {
+            Give(*session, event);
+        }
+        EXPECT_EQ(Outline(Give(*session, "quit")), Outlines{"quit"});
+        EXPECT_FALSE(session->busy());
+        EXPECT_FALSE(session->waiting());
+        for (const char* after :
+             {"tick", "enter 0", "map", "new", "pauses", "colour-entry 1", "computer 1"}) {
+            EXPECT_TRUE(Give(*session, after).empty()) << after;
+        }
+        EXPECT_FALSE(session->busy());
+    }
+}
+
+// The Datamaskin menu's items are seats 1 to 6, and only those of the game's players.
+TEST(Timeline, OnlyTheOpenSeatsCanBeChosen) {
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    for (const int seat : {0, -1, 3, 6, 7}) {
+        SCOPED_TRACE(seat);
+        EXPECT_TRUE(session->setComputer(seat, true).empty());
+    }
+    const Steps open = session->setComputer(2, true);
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(replay::StepLine(open.front()), "computer 2 \"2\"");
+    for (int seat = 0; seat <= 7; ++seat) {
+        EXPECT_EQ(session->computer(seat), seat == 2) << seat;
     }
 }
 
@@ -412,83 +616,6 @@ TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
         seeded->reseed();
         EXPECT_EQ(seeded->next(), reference.next());
     }
-}
-
-TEST(Palette, ColoursAsCssWritesThem) {
-    // The classic PC text palette: the eight dark colours, light grey, then the bright eight.
-    const char* const colours[] = {
-        "#000000", "#000080", "#008000", "#008080", "#800000", "#800080", "#808000", "#c0c0c0",
-        "#808080", "#0000ff", "#00ff00", "#00ffff", "#ff0000", "#ff00ff", "#ffff00", "#ffffff",
-    };
-    ASSERT_EQ(Palette.size(), std::size(colours));
-    for (int index = 0; index < 16; ++index) {
-        SCOPED_TRACE("colour " + std::to_string(index));
-        EXPECT_EQ(ColourHex(index), colours[index]);
-    }
-}
-
-TEST(ColourIndex, RoundsTheEntryAndRefusesAnythingOutsideThePalette) {
-    const struct {
-        const char* entry;
-        std::optional<int> index;
-    } cases[] = {
-        {"0", 0},    {"15", 15},   {"7", 7},     {"15.4", 15}, {"14.5", 14},  {"0.5", 0},
-        {"-0.5", 0}, {"15.5", {}}, {"-1", {}},   {"16", {}},   {"40000", {}}, {"", 0},
-        {"&HE", 14}, {"abc", 0},   {" 1 2", 12}, {"1e1", 10},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(ColourIndex(c.entry), c.index);
-    }
-}
-
-TEST(ParseSeed, WholeNumbersOnly) {
-    EXPECT_EQ(ParseSeed("0"), 0U);
-    EXPECT_EQ(ParseSeed("18446744073709551615"), 18446744073709551615ULL);
-    for (const char* bad : {"", "-1", "1.5", "12a", " 1", "18446744073709551616"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseSeed(bad).has_value());
-    }
-}
-
-TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
-    const struct {
-        std::u16string text;
-        std::size_t at;
-    } cases[] = {
-        {u"3\n7", 1},
-        {u"3\r\n7", 1},
-        {u"3\r7", 1},
-        {u"Per\vOla", 3},
-        {u"Per\fOla", 3},
-        {u"Per\u0085Ola", 3},
-        {u"Per\u2028Ola", 3},
-        {u"Per\u2029Ola", 3},
-        {u"\nPer", 0},
-        {u"Per\tOla", std::u16string::npos},
-        {u"", std::u16string::npos},
-        {u"Per Ola", std::u16string::npos},
-        {u"\u00a0\u200b", std::u16string::npos},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.text));
-        EXPECT_EQ(FirstLineBreak(c.text), c.at);
-    }
-}
-
-TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {
-    EXPECT_EQ(Utf16("Bjørn 😀"), u"Bjørn 😀");
-    EXPECT_EQ(Utf8(u"Bjørn 😀"), "Bjørn 😀");
-    // A byte that begins no sequence, a cut-off sequence and an overlong form.
-    EXPECT_EQ(Utf16("a\xff"
-                    "b"),
-              u"a\ufffdb");
-    EXPECT_EQ(Utf16("a\xc3"), u"a\ufffd");
-    EXPECT_EQ(Utf16("\xc0\xaf"), u"\ufffd\ufffd");
-    // A lone surrogate, as a browser encodes it, comes back as itself.
-    const std::u16string lone(1, char16_t{0xD83D});
-    EXPECT_EQ(Utf8(lone), "\xed\xa0\xbd");
-    EXPECT_EQ(Utf16(Utf8(lone)), lone);
 }
 
 }  // namespace

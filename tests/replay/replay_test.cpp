@@ -4,6 +4,7 @@
 
 #include "log.h"
 #include "session.h"
+#include "step_line.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -551,6 +552,99 @@ TEST(ReplayComputer, ARecordReplaysAMixedGameByteForByte) {
     plain.computer = {};
     plain.record = nullptr;
     EXPECT_EQ(Play(plain, std::nullopt, record.str()), out);
+}
+
+// Every text the runner writes is a JSON string in the same form, the steps' texts as the log's:
+// what the front ends show, with what JSON cannot hold as it is escaped.
+TEST(ReplaySteps, TextsAreWrittenAsTheLogsRecordsWriteThem) {
+    const struct {
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"Ada", R"("Ada")"},
+        {"\"Per\\\"", R"("\"Per\\\"")"},
+        {"\r\n\t\x1f", R"("\r\n\u0009\u001f")"},
+        {"bl\xc3\xa5", "\"bl\xc3\xa5\""},
+        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+        // A lone surrogate, as a browser hands it over, and bytes that begin no character.
+        {"\xed\xa0\xbd!", R"("\ud83d!")"},
+        {"\xff\xc3", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Step edit;
+        edit.edit = {3, c.text};
+        EXPECT_EQ(StepLine(edit), std::string("edit 3 ") + c.json);
+        Step restore = MakeStep(Step::Kind::RestoreInput, c.text);
+        EXPECT_EQ(StepLine(restore), std::string("restore-input ") + c.json);
+        Step announce = MakeStep(Step::Kind::Announce);
+        announce.lines = {c.text, "x"};
+        EXPECT_EQ(StepLine(announce), std::string("announce [") + c.json + ",\"x\"]");
+    }
+}
+
+// A game the computer plays alone ends at the limit of its entries in a row: the run stops with
+// its own status, having written and recorded what was played up to there. A line of the input
+// read between two of the computer's entries starts the count again.
+TEST(ReplayComputer, TheLimitStopsTheComputerAfterSoManyEntriesInARow) {
+    const std::string typed = "2\nA\nB\n\n";
+    const std::size_t typedLines = SplitEntries(typed).size();
+    Options options;
+    options.seed = 3;
+    options.computer = ParseSeats("1,2").value();
+    std::ostringstream whole;
+    options.record = &whole;
+    int status = -1;
+    const std::string out = Play(options, std::nullopt, typed, &status);
+    ASSERT_EQ(status, 0);
+    const std::size_t game = SplitEntries(whole.str()).size() - typedLines;
+    ASSERT_GT(game, 100U);
+
+    const struct {
+        std::uint64_t limit;
+        int status;
+        std::size_t recorded;  // the computer's entries played
+    } cases[] = {
+        {game, 0, game},
+        {game + 1, 0, game},
+        {game - 1, kStopped, game - 1},
+        {1, kStopped, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        options.maxEntries = c.limit;
+        std::ostringstream record;
+        options.record = &record;
+        const std::string stopped = Play(options, std::nullopt, typed, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(SplitEntries(record.str()).size(), typedLines + c.recorded);
+        EXPECT_TRUE(out.starts_with(stopped));
+        EXPECT_EQ(stopped.size() == out.size(), c.status == 0);
+        // The output is that of its record played without the computer.
+        Options plain;
+        plain.seed = 3;
+        EXPECT_EQ(Play(plain, std::nullopt, record.str()), stopped);
+    }
+
+    // Two games, the second begun by the Enter after the victory and its own typed entries: the
+    // limit holds each game's entries, not their sum.
+    const std::string twoGames = typed + "\n" + typed;
+    std::ostringstream both;
+    options.record = &both;
+    options.maxEntries = kDefaultMaxEntries;
+    Play(options, std::nullopt, twoGames, &status);
+    ASSERT_EQ(status, 0);
+    const std::size_t second = SplitEntries(both.str()).size() - 2 * typedLines - 1 - game;
+    ASSERT_GT(second, 100U);
+    options.record = nullptr;
+    const std::uint64_t longer = std::max(game, second);
+    ASSERT_LT(longer, game + second);
+    options.maxEntries = longer;
+    Play(options, std::nullopt, twoGames, &status);
+    EXPECT_EQ(status, 0);
+    options.maxEntries = longer - 1;
+    Play(options, std::nullopt, twoGames, &status);
+    EXPECT_EQ(status, kStopped);
 }
 
 }  // namespace

@@ -135,6 +135,32 @@ def label_offsets(browser, items):
         });""", items)
 
 
+def label_shortfalls(browser, items):
+    """How much narrower each menu item's label (all of it after the check mark) is drawn than
+    its text set in one run in the same font, in CSS px, for the items of the open menu: a blank
+    lost where the label's parts meet shows as a blank's width."""
+    return browser.run("""
+        return arguments[0].map((id) => {
+            const item = document.getElementById(id);
+            const range = document.createRange();
+            range.setStartAfter(item.querySelector('.mark'));
+            range.setEndAfter(item.lastChild);
+            const probe = document.createElement('span');
+            const style = getComputedStyle(item);
+            for (const property of ['fontFamily', 'fontSize', 'fontWeight', 'fontStyle',
+                                    'letterSpacing']) {
+                probe.style[property] = style[property];
+            }
+            probe.style.whiteSpace = 'pre';
+            probe.style.position = 'absolute';
+            probe.textContent = range.toString();
+            document.body.append(probe);
+            const whole = probe.getBoundingClientRect().width;
+            probe.remove();
+            return [range.toString(), whole - range.getBoundingClientRect().width];
+        });""", items)
+
+
 class WebPageTest(unittest.TestCase):
     def open(self, **options):
         browser = Page(**options)
@@ -430,7 +456,15 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual((expanded("mnuFile"), expanded("mnuColor")), ("false", "true"))
         for offset in label_offsets(browser, ["mnuBack", "mnuFont", "mnuStopp"]):
             self.assertLessEqual(abs(offset), 1)
-        browser.click("mnuColor")
+        # Every item's label is drawn as its text reads, its blanks kept ("Spiller 1").
+        for title, items in [("mnuFile", ["mnuNew", "mnuExit"]),
+                             ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"]),
+                             ("mnuComputer", [f"mnuSeat{n}" for n in range(1, 7)])]:
+            if expanded(title) != "true":
+                browser.click(title)
+            for label, shortfall in label_shortfalls(browser, items):
+                self.assertLess(abs(shortfall), 2, label)  # a blank is some 4 px
+        browser.click("mnuComputer")  # closes the last menu opened
         self.assertEqual(expanded("mnuColor"), "false")
         browser.click("Text2")
         browser.keys(Keys.F10)
@@ -468,6 +502,11 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.displayed("Closed"))
         self.assertEqual(browser.focused(), "ClosedTitle")
         self.assertEqual(browser.text("ClosedTitle"), "Selvarn er avsluttet")
+        # The notice fits the window: the page does not scroll.
+        fits = browser.run("""
+            const page = document.documentElement;
+            return [page.scrollWidth <= innerWidth, page.scrollHeight <= innerHeight];""")
+        self.assertEqual(fits, [True, True])
         # The page marked, so that only the page started again is waited for.
         browser.run("window.selvarnGone = true")
         browser.click("Restart")
@@ -536,6 +575,23 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(tail.endswith("(Skriv 0 for neste)"), tail[-200:])
         self.assertFalse(browser.run("return selvarn.busy"))
 
+        # The pause switch turns at once while the computer's pause runs, as the seats do:
+        # seat 1 checked (its pause begins), the switch on, the seat given back, the switch off,
+        # all in one go.
+        marks = browser.run("""
+            const item = (id) => document.getElementById(id);
+            const marks = [];
+            for (const id of ['mnuSeat1', 'mnuStopp', 'mnuSeat1', 'mnuStopp']) {
+                item(id).click();
+                marks.push([item('mnuSeat1').getAttribute('aria-checked'),
+                            item('mnuStopp').getAttribute('aria-checked'), selvarn.busy]);
+            }
+            return marks;""")
+        self.assertEqual(marks, [["true", "false", True], ["true", "true", True],
+                                 ["false", "true", True], ["false", "false", True]])
+        browser.idle()
+        self.assertEqual(browser.log()[-1500:], tail)  # the seat was given back in time
+
         # Checked again, and through Ny: the check stays, seat 2 stays the person's.
         browser.click("mnuComputer")
         browser.click("mnuSeat2")
@@ -543,8 +599,11 @@ class WebPageTest(unittest.TestCase):
         browser.click("mnuFile")
         browser.click("mnuNew")
         browser.idle()
-        self.assertEqual(state()[:2], [["false", "false"], ["true", "false"]])
+        # The seats are closed until the new game has its players.
+        self.assertEqual(state()[:2], [["false", "true"], ["true", "true"]])
         self.assertTrue(browser.log().endswith("Hvor mangen spillere? (2-6)"))
+        browser.enter("2")
+        self.assertEqual(state()[:2], [["false", "false"], ["true", "false"]])
 
     def test_type_ahead(self):
         """Keys typed during a pause edit the input line at once, as the browser edits it; Enter
@@ -602,14 +661,18 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.run("return selvarn.busy"))
         browser.chord(Keys.ALT, "m")
         browser.click("Text2")
-        browser.keys("5", Keys.ENTER)
-        self.assertEqual(browser.value("Text2"), "")
+        browser.keys("5", Keys.ENTER, "6", Keys.ENTER, "7")
+        self.assertEqual(browser.value("Text2"), "7")
         self.assertTrue(browser.run("return selvarn.busy"))
         browser.release_timer()
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
         self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel(n)))
-        self.assertEqual(browser.value("Text2"), "5")
+        # In the order typed, as where Enter does nothing while the panel shows, and the caret
+        # where it was, after the 7.
+        self.assertEqual(browser.value("Text2"), "567")
+        browser.keys("8")
+        self.assertEqual(browser.value("Text2"), "5678")
         self.assertEqual(browser.log(), reference.log(n))
         self.assertEqual(browser.run("return selvarn.entries"), n)
 
@@ -1041,7 +1104,8 @@ class WebPageTest(unittest.TestCase):
 
     def test_panel_live_region(self):
         """When the panel opens its lines reach the live region once, without the empty one;
-        Text brings nothing; the next entry's lines replace them."""
+        Text brings the log back and says the button's caption, "Map", as the window does; the
+        next entry's lines replace them."""
         entries = page.golden_entries("seeded-play")
         reference = Reference(entries[:17], PLAY_SEED)
         browser = self.open(seed=PLAY_SEED)
@@ -1054,7 +1118,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.live_lines(), [expected])
         browser.click("Command1")
         browser.idle()
-        self.assertEqual(browser.live_lines(), [expected])
+        self.assertEqual(browser.live_lines(), [expected + ["Map"]])
         browser.click("Text2")
         browser.enter(entries[16])
         self.assertEqual(browser.live_lines(),

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "log_text.h"
+#include "palette.h"
 #include "playing.h"
 #include "printers.h"
 #include "split_mix_random.h"
@@ -481,8 +482,8 @@ TEST_F(WindowTest, CommandsAndClicksDuringAPlaybackTakeEffectAfterwardsInOrder) 
     EXPECT_EQ(form.game().Phase, Phase::PlayerCount);
 }
 
-// Map during a pause, then an entry: the panel comes up after the running entry, and the entry,
-// which Enter would not have handed over while the panel shows, goes back into the input line.
+// Map during a pause, then entries: the panel comes up after the running entry, and the entries,
+// which Enter would not have handed over while the panel shows, go back into the input line.
 TEST_F(WindowTest, AnEntryThatWaitedForThePanelGoesBackIntoTheInputLine) {
     playToTheBuildMenu();
     bool chosen = false;
@@ -490,9 +491,12 @@ TEST_F(WindowTest, AnEntryThatWaitedForThePanelGoesBackIntoTheInputLine) {
         if (!chosen) {
             chosen = true;
             form.Command1->click();
-            QTest::keyClicks(form.Text2, QStringLiteral("5"));
-            QTest::keyClick(form.Text2, Qt::Key_Return);
-            EXPECT_TRUE(form.Text2->text().isEmpty());
+            for (const char* entry : {"5", "6"}) {
+                QTest::keyClicks(form.Text2, QString::fromLatin1(entry));
+                QTest::keyClick(form.Text2, Qt::Key_Return);
+                EXPECT_TRUE(form.Text2->text().isEmpty());
+            }
+            QTest::keyClicks(form.Text2, QStringLiteral("7"));
             EXPECT_FALSE(form.Text1->isHidden());
         }
         return 20;
@@ -503,7 +507,11 @@ TEST_F(WindowTest, AnEntryThatWaitedForThePanelGoesBackIntoTheInputLine) {
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(form.Text1->isHidden());
     EXPECT_EQ(form.Command1->caption(), QStringLiteral("&Text"));
-    EXPECT_EQ(form.Text2->text(), QStringLiteral("5"));
+    // In the order typed, as where Enter does nothing while the panel shows, and the caret
+    // where it was, after the 7.
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("567"));
+    QTest::keyClicks(form.Text2, QStringLiteral("8"));
+    EXPECT_EQ(form.Text2->text(), QStringLiteral("5678"));
     EXPECT_EQ(form.game().Phase, Phase::Build);  // the restaurant's menu, no entry after it
     EXPECT_EQ(form.logText(), RulesLog(form));
 }

@@ -1,6 +1,7 @@
 // selvarn-replay: plays a game headless from entries on standard input and writes the log, or a
 // trace of every console call, to standard output. For regression transcripts, reproducible bug
 // reports and differential testing.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "numbers.h"
 #include "replay.h"
 #include "session.h"
 
@@ -25,6 +28,7 @@ constexpr std::string_view kUsageOptions[] = {
     "[--decimal-separator C]",
     "[--computer SEATS]",
     "[--record FILE]",
+    "[--max-entries N]",
 };
 
 int UsageError(std::string_view why) {
@@ -39,8 +43,14 @@ int UsageError(std::string_view why) {
 // Reads the options; nothing when they are good, else why not.
 std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay::Options& options,
                                           std::optional<std::string>& recordFile) {
+    // The options given that only the entries' run honours, in the order given.
+    std::vector<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--trace" || arg == "--dump" || arg == "--log" || arg == "--status" ||
+            arg == "--computer" || arg == "--record") {
+            given.push_back(arg);
+        }
         if (arg == "--trace") {
             options.trace = true;
             continue;
@@ -62,7 +72,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay
             continue;
         }
         if (arg != "--random" && arg != "--seed" && arg != "--decimal-separator" &&
-            arg != "--computer" && arg != "--record") {
+            arg != "--computer" && arg != "--record" && arg != "--max-entries") {
             return "unknown argument " + std::string(arg);
         }
         if (i + 1 >= argc) {
@@ -91,6 +101,17 @@ std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay
             recordFile = std::string(value);
             continue;
         }
+        if (arg == "--max-entries") {
+            const std::optional<std::uint64_t> limit = selvarn::ParseSeed(value);
+            if (!limit || *limit == 0) {
+                return std::string(
+                    "--max-entries needs a whole number from 1 to "
+                    "18446744073709551615");
+            }
+            options.maxEntries = *limit;
+            given.push_back("--max-entries");
+            continue;
+        }
         if (options.randomFile || options.seed) {
             return std::string("give one of --random and --seed, once");
         }
@@ -102,6 +123,11 @@ std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay
         if (!options.seed) {
             return std::string("--seed needs a whole number from 0 to 18446744073709551615");
         }
+    }
+    // The timeline's run writes steps and plays the computer's seats as its events say: what
+    // these options ask for it cannot do.
+    if (options.steps && !given.empty()) {
+        return std::string(given.front()) + " cannot be given with --steps";
     }
     return std::nullopt;
 }
@@ -145,6 +171,9 @@ int main(int argc, char** argv) {
         std::cerr << "selvarn-replay: random values exhausted\n";
     } else if (status == selvarn::replay::kBadEvent) {
         std::cerr << "selvarn-replay: a line of the input is no event\n";
+    } else if (status == selvarn::replay::kStopped) {
+        std::cerr << "selvarn-replay: the computer made " << options.maxEntries
+                  << " entries in a row; stopped\n";
     }
     return status;
 }

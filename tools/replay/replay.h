@@ -1,7 +1,6 @@
 // The headless runner behind selvarn-replay, as a library so tests can drive it in-process.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -16,6 +15,11 @@ namespace selvarn::replay {
 inline constexpr int kExhausted = 3;
 // --steps: a line of the input is no event.
 inline constexpr int kBadEvent = 4;
+// The computer made the most entries in a row that a run allows: a game nobody ends.
+inline constexpr int kStopped = 5;
+// The computer's entries in a row a run allows unless told otherwise: some fifty times as many as
+// a game of six computer seats takes to its victory.
+inline constexpr std::uint64_t kDefaultMaxEntries = 100000;
 
 struct Options {
     bool trace = false;
@@ -30,17 +34,20 @@ struct Options {
     std::optional<std::string> randomFile;
     std::optional<std::uint64_t> seed;
     std::string decimalSeparator = ".";
-    // The seats (by number, 1 to 6) the computer plays; the entries read answer every other
-    // prompt, and at their end the run goes on while the computer has the move.
-    std::array<bool, 7> computer = {};
+    // The seats the computer plays; the entries read answer every other prompt, and at their
+    // end the run goes on while the computer has the move.
+    Seats computer = {};
     // Receives every entry the game took, typed or the computer's, one a line, so that a run
     // reading it plays the same game.
     std::ostream* record = nullptr;
+    // The most entries the computer makes in a row, with no line of the input read between them;
+    // at the next the run stops (kStopped).
+    std::uint64_t maxEntries = kDefaultMaxEntries;
 };
 
-// The seats of a --computer value: seat numbers 1 to 6 separated by commas. Nothing for any
-// other text.
-std::optional<std::array<bool, 7>> ParseSeats(std::string_view text);
+// The seats of a --computer value: seat numbers 1 to kMaxPlayers separated by commas. Nothing for
+// any other text.
+std::optional<Seats> ParseSeats(std::string_view text);
 
 // An entry as a line of a record, which SplitEntries and ReadEntry give back as it was: an entry
 // that ends in a CR gets one more, as the CR before the LF is dropped when it is read.
@@ -69,8 +76,9 @@ std::vector<std::string_view> SplitEntries(std::string_view input);
 // The next entry of a stream, split as SplitEntries does; false at the end of the input.
 bool ReadEntry(std::istream& in, std::string& entry);
 
-// Plays the entries and writes the output. Returns 0, or kExhausted when the random values ran
-// out (the output written so far is complete up to that point). The stream is read one entry at
+// Plays the entries and writes the output. Returns 0, kExhausted when the random values ran out
+// (the output written so far is complete up to that point), or kStopped when the computer would
+// make one entry more in a row than options.maxEntries. The stream is read one entry at
 // a time, each played before the next is read, so memory stays the same however long it runs.
 int Run(const Options& options, const std::optional<std::vector<float>>& values, std::istream& in,
         std::ostream& out);
