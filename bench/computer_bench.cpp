@@ -1,7 +1,9 @@
 // How well and how fast the computer plays: its win rates over seeded two-player games against
 // the tests' random player and the benchmarks' scripted player (the computer's seat alternating
 // between 1 and 2), the years an all-computer game of 2, 4 and 6 seats takes to a victory, and
-// the time it takes to decide an entry.
+// the time it takes to decide an entry; and what a screen reader is given while the computer
+// plays (BM_ComputerSpeech): the words per computer turn, and the most announcements within a
+// second.
 //
 // A win is the victory line naming the computer's seat; a game with no victory within 500 years
 // is a loss (and, in the all-computer games, counts as never won).
@@ -11,8 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +27,9 @@
 #include "game.h"
 #include "player.h"
 #include "random_player.h"
+#include "session.h"
 #include "split_mix_random.h"
+#include "text.h"
 
 namespace {
 
@@ -200,9 +207,148 @@ void BM_ComputerAlone(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(times.size());
 }
 
+std::size_t Words(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    std::size_t words = 0;
+    for (std::string word; in >> word;) {
+        ++words;
+    }
+    return words;
+}
+
+// What one seeded all-computer game in the session hands a screen reader: the words of each
+// computer turn (its seat's entries one after another, with the lines the last of them writes for
+// the next seat) in the announcements, and in every line the turn printed (what each showing of
+// the log announced before runs of entries were spoken as one and menus heard were left out);
+// and the times of the announcements on the session's own clock (its waits), both ways.
+struct Speech {
+    std::vector<double> turnWords;
+    std::vector<double> turnWordsBefore;
+    std::vector<double> times;
+    std::vector<double> timesBefore;
+};
+
+void PlayForSpeech(std::uint64_t seed, int seats, bool pauses, Speech& speech) {
+    selvarn::Session session(selvarn::Session::SeededRandom(seed));
+    session.start();
+    session.enter(std::to_string(seats));
+    for (int seat = 1; seat <= seats; ++seat) {
+        session.enter(SeatName(seat));
+    }
+    if (!pauses) {
+        session.switchPauses();
+    }
+    for (int seat = 1; seat <= seats; ++seat) {
+        session.setComputer(seat, true);
+    }
+    double now = 0;
+    int turnSeat = 0;
+    double words = 0;
+    double wordsBefore = 0;
+    bool unshown = false;
+    const auto endTurn = [&] {
+        if (turnSeat != 0) {
+            speech.turnWords.push_back(words);
+            speech.turnWordsBefore.push_back(wordsBefore);
+        }
+        words = 0;
+        wordsBefore = 0;
+    };
+    // Before, the log was shown and its new lines announced at each pause and at the end of
+    // each entry.
+    const auto shownBefore = [&] {
+        if (unshown) {
+            speech.timesBefore.push_back(now);
+            unshown = false;
+        }
+    };
+    const auto take = [&](const selvarn::Steps& steps, std::optional<int> seat) {
+        for (const selvarn::Step& step : steps) {
+            using Kind = selvarn::Step::Kind;
+            if (step.kind == Kind::Begin) {
+                shownBefore();
+            }
+            if (step.kind == Kind::Begin && step.begins == selvarn::Step::Begins::Entry && seat &&
+                *seat != turnSeat) {
+                endTurn();
+                turnSeat = *seat;
+            } else if (step.kind == Kind::Edit) {
+                std::string_view append = step.edit.append;
+                for (std::size_t at = append.find("\r\n"); at != std::string_view::npos;
+                     at = append.find("\r\n")) {
+                    append.remove_prefix(at + 2);
+                    const std::string_view line = append.substr(0, append.find("\r\n"));
+                    if (!selvarn::BlankLine(line)) {
+                        wordsBefore += static_cast<double>(Words(line));
+                        unshown = true;
+                    }
+                }
+            } else if (step.kind == Kind::Announce) {
+                speech.times.push_back(now);
+                for (const std::string& line : step.lines) {
+                    words += static_cast<double>(Words(line));
+                }
+            } else if (step.kind == Kind::Wait) {
+                shownBefore();
+                now += step.value;
+            }
+        }
+        shownBefore();
+    };
+    take(session.enter(""), std::nullopt);  // the Enter after the instructions
+    for (int ticks = 0; session.waiting() && ticks < 1000000; ++ticks) {
+        // A tick that ends the computer's pause runs the entry of the seat the game waits for.
+        const std::optional<int> seat = selvarn::SeatToMove(session.game());
+        take(session.tick(), seat);
+    }
+    endTurn();
+}
+
+// The most of `times` (sorted) within any second.
+double PeakPerSecond(const std::vector<double>& times) {
+    std::size_t peak = 0;
+    std::size_t first = 0;
+    for (std::size_t last = 0; last < times.size(); ++last) {
+        while (times[last] - times[first] >= 1000) {
+            ++first;
+        }
+        peak = std::max(peak, last - first + 1);
+    }
+    return static_cast<double>(peak);
+}
+
+// Two-seat games with the pauses on for the words of a turn; six-seat games with the pauses off
+// and on for the announcements a second.
+void BM_ComputerSpeech(benchmark::State& state) {
+    const int games = std::max(2, Games() / 20);
+    Speech turns;
+    double peak = 0;
+    double peakBefore = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < games; ++i) {
+            PlayForSpeech(400000 + static_cast<std::uint64_t>(i), 2, true, turns);
+            for (const bool pauses : {false, true}) {
+                Speech six;
+                PlayForSpeech(500000 + static_cast<std::uint64_t>(i), 6, pauses, six);
+                peak = std::max(peak, PeakPerSecond(six.times));
+                peakBefore = std::max(peakBefore, PeakPerSecond(six.timesBefore));
+            }
+        }
+    }
+    state.counters["games"] = games;
+    state.counters["turns"] = static_cast<double>(turns.turnWords.size());
+    state.counters["computer_turn_words"] = Percentile(turns.turnWords, 0.5);
+    state.counters["computer_turn_words_p90"] = Percentile(turns.turnWords, 0.9);
+    state.counters["computer_turn_words_before"] = Percentile(turns.turnWordsBefore, 0.5);
+    state.counters["computer_turn_words_before_p90"] = Percentile(turns.turnWordsBefore, 0.9);
+    state.counters["sr_announcements_per_s_peak"] = peak;
+    state.counters["sr_announcements_per_s_peak_before"] = peakBefore;
+}
+
 BENCHMARK(BM_ComputerVsRandom)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerVsScripted)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerAlone)->Arg(2)->Arg(4)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerSpeech)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -44,6 +44,7 @@ Steps Session::start() {
     computer_.openFor(players());  // the items start as the state is
     timeline_.play(steps);
     runWaiting(steps);
+    finish(steps);
     return steps;
 }
 
@@ -55,30 +56,35 @@ Steps Session::enter(std::string_view text) {
     Steps steps;
     steps.push_back(MakeStep(Step::Kind::ClearInput));
     take({Input::Kind::Entry, std::string(text)}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::newGame() {
     Steps steps;
     take({Input::Kind::NewGame, {}}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::switchPauses() {
     Steps steps;
     take({Input::Kind::Pauses, {}}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::mapButton() {
     Steps steps;
     take({Input::Kind::Map, {}}, steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::chooseColour(ColourTarget target) {
     Steps steps;
     take({Input::Kind::Colour, {}, target}, steps);
+    finish(steps);
     return steps;
 }
 
@@ -96,11 +102,12 @@ Steps Session::colourEntered(std::string_view entry) {
         steps.push_back(MakeStep(Step::Kind::ColourError));
     }
     runWaiting(steps);
+    finish(steps);
     return steps;
 }
 
 Steps Session::quit() {
-    timeline_.stop();
+    timeline_.stop();  // nothing more is spoken either
     computer_.setPausing(false);
     asking_ = false;
     waiting_.clear();
@@ -114,6 +121,7 @@ Steps Session::tick() {
     if (!waiting()) {
         return steps;  // no wait runs: a timer that fired late, after Avslutt
     }
+    timeline_.announcements().waitEnded();
     if (computer_.pausing()) {
         computer_.setPausing(false);
         // Not when the seat was given back meanwhile, nor before what was chosen during the
@@ -121,12 +129,12 @@ Steps Session::tick() {
         if (computerToMove() && !waiting_.holdsCommand()) {
             runComputer(steps);
         }
-        runWaiting(steps);
-        return steps;
+    } else {
+        timeline_.endPause();
+        timeline_.playOn(steps);
     }
-    timeline_.endPause();
-    timeline_.playOn(steps);
     runWaiting(steps);
+    finish(steps);
     return steps;
 }
 
@@ -180,9 +188,11 @@ Steps Session::setComputer(int seat, bool on) {
         return steps;  // a disabled item, or the program has ended
     }
     computer_.step(players(), steps);
+    timeline_.announcements().say(Announcements::SeatLine(seat, on));
     if (!busy()) {
         runWaiting(steps);  // the seat's prompt may be the one the game waits at
     }
+    finish(steps);
     return steps;
 }
 
@@ -200,13 +210,17 @@ int Session::players() const {
 }
 
 void Session::runComputer(Steps& steps) {
-    runEntry(ComputerEntry(game_), steps);
+    const int seat = SeatToMove(game_).value_or(0);
+    runEntry(ComputerEntry(game_), steps, seat);
 }
 
-void Session::runEntry(std::string_view text, Steps& steps) {
+void Session::runEntry(std::string_view text, Steps& steps, int computerSeat) {
     steps.push_back(BeginStep(Step::Begins::Entry));
     handOver(text);
     computer_.follow(players(), steps);
+    // A computer's entry that leaves the game at a prompt of the same seat: its turn goes on.
+    const bool sameTurn = computerSeat != 0 && SeatToMove(game_) == computerSeat;
+    timeline_.announcements().beginEntry(computerSeat, sameTurn);
     timeline_.play(steps);
 }
 
@@ -223,6 +237,10 @@ void Session::restoreInput(Steps& steps) {
     }
     steps.push_back(MakeStep(Step::Kind::RestoreInput, std::move(restored_)));
     restored_.clear();
+}
+
+void Session::finish(Steps& steps) {
+    timeline_.announcements().handOut(steps);
 }
 
 void Session::runWaiting(Steps& steps) {
@@ -254,7 +272,7 @@ void Session::run(const Input& input, Steps& steps) {
                 restored_ += input.text;  // handed back with the others once nothing more runs
                 return;
             }
-            runEntry(input.text, steps);
+            runEntry(input.text, steps, 0);
             return;
         case Input::Kind::NewGame: {
             // Back to the log first, or the new game could never be played: the button is
@@ -268,17 +286,19 @@ void Session::run(const Input& input, Steps& steps) {
             underWay_ = false;
             steps.push_back(BeginStep(Step::Begins::NewGame));
             if (fromPanel) {
-                // Said as the new game begins, with its greeting.
-                steps.push_back(Announcements::Caption(MapCaption));
+                // Said as the new game begins, before its greeting.
+                timeline_.announcements().say(Announcements::CaptionLine(MapCaption));
             }
             game_.NewGame();
             computer_.follow(players(), steps);  // no seats open until it has its players
+            timeline_.announcements().beginEntry(0, false);
             timeline_.play(steps);
             return;
         }
         case Input::Kind::Pauses:
             setPauses(!pauses());
             steps.push_back(MakeStep(Step::Kind::Pauses, pauses() ? 1 : 0));
+            timeline_.announcements().say(Announcements::PausesLine(pauses()));
             return;
         case Input::Kind::Map:
             if (!timeline_.mapEnabled()) {
@@ -290,17 +310,14 @@ void Session::run(const Input& input, Steps& steps) {
             panel_ = !panel_;
             if (!panel_) {
                 steps.push_back(ViewStep(false));
-                steps.push_back(Announcements::Caption(MapCaption));
+                timeline_.announcements().say(Announcements::CaptionLine(MapCaption));
                 return;
             }
             {
                 std::vector<std::string> lines = statusLines();
-                std::optional<Step> announce = Announcements::Panel(lines);
+                timeline_.announcements().panel(lines);
                 steps.push_back(BeginStep(Step::Begins::Panel));
                 steps.push_back(ViewStep(true, std::move(lines)));
-                if (announce) {
-                    steps.push_back(std::move(*announce));
-                }
             }
             return;
         case Input::Kind::Colour: {

@@ -137,8 +137,9 @@ class Session {
     void runWaiting(Steps& steps);
     // The computer's entry, after its pause, run as a typed entry.
     void runComputer(Steps& steps);
-    // An entry, typed or the computer's, handed to the rules and played.
-    void runEntry(std::string_view text, Steps& steps);
+    // An entry, typed or the computer's (for `computerSeat`, 0 when typed), handed to the rules
+    // and played.
+    void runEntry(std::string_view text, Steps& steps, int computerSeat);
     // An entry handed to the rules: counted, and the names it gives noted.
     void handOver(std::string_view text);
     // The players whose seats the Datamaskin menu opens: none while a new game asks how many.
@@ -146,6 +147,8 @@ class Session {
     // The entries that waited while the panel came up, back into the input line as one text:
     // once nothing more runs, or as the panel goes.
     void restoreInput(Steps& steps);
+    // What waits to be spoken handed out, by the announcements' rule, as the steps end.
+    void finish(Steps& steps);
 
     friend struct SessionBackdoor;  // tests set up the rules directly
 

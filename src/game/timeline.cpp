@@ -19,13 +19,17 @@ void Timeline::playOn(Steps& steps) {
         switch (call.kind) {
             case ConsoleCall::Kind::Line:
                 announcements_.line(std::move(call.text));
+                announcements_.logChanged();
                 steps.emplace_back().edit = std::move(call.edit);  // an Edit step
                 break;
             case ConsoleCall::Kind::Echo:
+                announcements_.echo(call.text);
+                announcements_.logChanged();
                 steps.emplace_back().edit = std::move(call.edit);
                 break;
             case ConsoleCall::Kind::Clear:
                 announcements_.clear();
+                announcements_.logChanged();
                 steps.emplace_back().edit = std::move(call.edit);
                 break;
             case ConsoleCall::Kind::Beep:
@@ -37,9 +41,9 @@ void Timeline::playOn(Steps& steps) {
                 break;
             case ConsoleCall::Kind::Pause:
                 if (call.value > 0) {
-                    // The lines before the pause are shown and spoken while it lasts.
-                    announcements_.show(steps);
+                    // The lines before the pause are shown, and spoken while it lasts.
                     steps.push_back(MakeStep(Step::Kind::Wait, call.value));
+                    announcements_.handOut(steps);
                     pausing_ = true;
                     return;
                 }
@@ -49,7 +53,7 @@ void Timeline::playOn(Steps& steps) {
     calls_.clear();
     next_ = 0;
     playing_ = false;
-    announcements_.show(steps);
+    announcements_.played();
 }
 
 void Timeline::stop() {
@@ -57,7 +61,7 @@ void Timeline::stop() {
     next_ = 0;
     playing_ = false;
     pausing_ = false;
-    announcements_.clear();
+    announcements_.stop();
 }
 
 }  // namespace selvarn

@@ -1,6 +1,7 @@
 // The timeline of what the rules do: the calls the rules recorded for the input in hand, played
 // as steps up to each pause of theirs and on from there once it has lasted. The lines shown
-// before a pause are spoken while it lasts.
+// before a pause are spoken while it lasts; what the session hands out at other times is spoken
+// by the session's rule (announcements.h).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,9 @@ class Timeline {
     bool pausing() const { return playing_ && pausing_; }
     // The pause has ended.
     void endPause() { pausing_ = false; }
+
+    // What a screen reader is given, of the lines played and of the session's own.
+    Announcements& announcements() { return announcements_; }
 
     // The Map button as the rules have left it: enabled or not.
     bool mapEnabled() const { return mapEnabled_; }

@@ -1,13 +1,18 @@
 """What the screen reader Orca speaks while a player types into the game's window: each entry's
 new lines, with the focus staying in the input line; the lines before a pause while it lasts;
-every line of entries typed in a hurry; the status panel and the button's caption. Orca runs with
-its debug output going to a pseudo-terminal, which it writes line by line (a plain file only when
-its buffer fills); the output holds every text Orca hands to speech, and no sound device is
-needed.
+every line of entries typed in a hurry; the status panel and the button's caption; a seat or the
+pause switch changed by its access key; and a whole game of six computer seats with the pauses
+off, line for line to its victory, with nothing pruned for a flood of events. Orca runs with its
+debug output going to a pseudo-terminal, which it writes line by line (a plain file only when its
+buffer fills); the output holds every text Orca hands to speech, and no sound device is needed.
 
-Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME
+Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME [TEST...]
+The computer's game (OrcaComputerTest) wants GAME to be the seeded window (seeded_game.cpp) and
+SELVARN_REPLAY to name selvarn-replay, which plays the same game to tell what is announced.
+SELVARN_ORCA_SAID and SELVARN_ORCA_LOG name files for what Orca spoke and its whole debug output.
 Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
+import json
 import os
 import re
 import subprocess
@@ -28,7 +33,9 @@ def xdotool(*args):
                           timeout=30).stdout
 
 
-class OrcaTest(unittest.TestCase):
+class OrcaSession(unittest.TestCase):
+    """Orca and the game's window, and what Orca speaks of it."""
+
     def setUp(self):
         master, terminal = os.openpty()
         tty.setraw(terminal)
@@ -59,6 +66,9 @@ class OrcaTest(unittest.TestCase):
         self.wait_for_log("Startup complete")
 
     def tearDown(self):
+        if os.environ.get("SELVARN_ORCA_LOG"):
+            with open(os.environ["SELVARN_ORCA_LOG"], "w", encoding="utf-8") as log:
+                log.write(self.log())
         if os.environ.get("SELVARN_ORCA_SAID"):
             with open(os.environ["SELVARN_ORCA_SAID"], "w", encoding="utf-8") as said:
                 said.write("\n".join("SPEECH OUTPUT: %r" % s for s in self.spoken()) + "\n")
@@ -102,9 +112,9 @@ class OrcaTest(unittest.TestCase):
             time.sleep(0.1)
         self.fail("Orca never spoke %r; it spoke %r" % (text, self.spoken()))
 
-    def start_game(self):
+    def start_game(self, *arguments):
         """Starts the game and waits for its greeting and the focus in the input line."""
-        game = subprocess.Popen([GAME], stdout=subprocess.DEVNULL)
+        game = subprocess.Popen([GAME, *arguments], stdout=subprocess.DEVNULL)
         self.addCleanup(self.stop, game)
         self.window = xdotool("search", "--sync", "--name", "^Selvarn v\\. 1\\.0$").split()[0]
         xdotool("windowfocus", "--sync", self.window)
@@ -132,6 +142,15 @@ class OrcaTest(unittest.TestCase):
         self.enter("Bo", "(Trykk Enter for å forsette)", whole=False)
         self.enter("", "(Skriv 0 for neste)", whole=False)
 
+    def wait_for_speech_to_settle(self, quiet=0.7):
+        """Waits until Orca has spoken nothing new for a while."""
+        count = -1
+        while count != len(self.spoken()):
+            count = len(self.spoken())
+            time.sleep(quiet)
+
+
+class OrcaTest(OrcaSession):
     def test_speaks_the_new_lines_of_each_entry(self):
         self.start_game()
         enter = self.enter
@@ -248,14 +267,101 @@ class OrcaTest(unittest.TestCase):
         print("click on Text: Orca spoke %r" % self.spoken()[before:])
         self.assertNotIn("bad content sent to speak()", self.log())
 
-    def wait_for_speech_to_settle(self, quiet=0.7):
-        """Waits until Orca has spoken nothing new for a while."""
-        count = -1
-        while count != len(self.spoken()):
-            count = len(self.spoken())
-            time.sleep(quiet)
+
+# The computer's game: its seed, and the events that set it up as selvarn-replay --steps reads
+# them (the window gets the same by the keyboard). With the pauses off the computer waits nothing
+# before its entries; the rules' own pauses in this seed's game (six seconds in all) part its
+# lines into a few announcements.
+SEED = 37
+SETUP = ["enter 6"] + ["enter " + name for name in "ABCDEF"] + ["pauses"] + \
+    ["computer %d" % seat for seat in range(1, 7)]
+
+
+def announced(events):
+    """The announcements selvarn-replay --steps hands out for the events, each a list of lines,
+    from the event after SETUP on."""
+    replay = os.environ["SELVARN_REPLAY"]
+    steps = subprocess.run([replay, "--steps", "--seed", str(SEED)], input="\n".join(events) + "\n",
+                           capture_output=True, text=True, check=True, timeout=120).stdout
+    out = []
+    for line in steps.split("\n"):
+        if line.startswith("announce "):
+            out.append(json.loads(line[len("announce "):]))
+    return out
+
+
+class OrcaComputerTest(OrcaSession):
+    def test_six_computer_seats_with_the_pauses_off_are_spoken_to_the_victory(self):
+        before_game = len(announced(SETUP))
+        said = announced(SETUP + ["enter"] + ["tick"] * 20000)[before_game:]
+        expected = [line for announcement in said for line in announcement]
+        self.assertIn("(Press Enter to play again)", expected[-1])
+        self.assertTrue(any(" har fått over 10 000 kreditter" in line for line in expected))
+
+        self.start_game(str(SEED))
+        self.enter("6", "notification Hva er ditt navn, spiller 1?")
+        for name in "ABCDE":
+            self.enter(name, "Hva er dittt navn, spiller", whole=False)
+        self.enter("F", "(Trykk Enter for å forsette)", whole=False)
+        # The pause switch and the seats by their access keys: each change is told.
+        # A menu by its access key, then an item by its own. The desktop has no window manager:
+        # a menu opened just as the last one's closing reaches the window can close again at
+        # once, its first item focused and unfocused before Orca says it; it is opened anew.
+        def open_menu(menu, first):
+            for _ in range(5):
+                before, logged = len(self.spoken()), len(self.log())
+                # Typed as a person types, to the window with the focus: a key sent to the
+                # window itself reaches it past the open menu's grab.
+                xdotool("key", menu)
+                end = time.monotonic() + 60
+                while time.monotonic() < end:
+                    if any(first in said for said in self.spoken()[before:]):
+                        return
+                    tail = self.log()[logged:]
+                    opened = tail.find("state-changed:focused (1, 0, [menu item | %s]" % first)
+                    if opened >= 0 and ("state-changed:focused (0, 0, [menu item | %s]" % first
+                                        in tail[opened:]):
+                        break
+                    time.sleep(0.1)
+                else:
+                    self.fail("the menu (%s) never opened" % menu)
+            self.fail("the menu (%s) closed again each time" % menu)
+
+        def choose(menu, first, key, told):
+            before = len(self.spoken())
+            open_menu(menu, first)
+            xdotool("key", key)
+            # (Orca ends a text that ends in a letter with a full stop.)
+            self.wait_to_speak("notification %s." % told, since=before)
+
+        choose("alt+r", "Bakgrunn", "v", "Pauser slått av")
+        for seat in range(1, 7):
+            choose("alt+d", "Spiller 1", str(seat), "Spiller %d spilles av datamaskinen" % seat)
+
+        # The whole game at once: every line the window announces reaches Orca's speech, in order.
+        before = len(self.spoken())
+        started = time.monotonic()
+        xdotool("key", "--window", self.window, "Return")
+        self.wait_to_speak(expected[-1], whole=False, since=before, seconds=400)
+        spoken_in = time.monotonic() - started
+        heard = []
+        for text in self.notifications(self.spoken()[before:]):
+            heard.extend(line.strip() for line in text.split("\n"))
+        at = 0
+        for line in expected:
+            want = line.strip()
+            while at < len(heard) and heard[at] not in (want, want + "."):
+                at += 1
+            self.assertLess(at, len(heard), "Orca never spoke %r (in order)" % line)
+            at += 1
+        print("\nsix computer seats, pauses off: %d announcements, %d lines, all spoken by Orca "
+              "within %.1f s" % (len(said), len(expected), spoken_in))
+        log = self.log()
+        for flood in ("Pruning", "deluge"):
+            self.assertNotIn(flood, log)
 
 
 if __name__ == "__main__":
     GAME = launch.game_with_tools("orca_test", ("orca", "xdotool"))
+    # OrcaTest alone unless named: the computer's game wants the seeded window.
     unittest.main(verbosity=2)

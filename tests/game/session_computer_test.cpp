@@ -87,7 +87,10 @@ TEST_F(SessionComputerTest, SeatsOpenWithTheNumberOfPlayersAndNoneIsChecked) {
     EXPECT_TRUE(session.computer(3));
     EXPECT_TRUE(session.setComputer(4, true).empty());
     EXPECT_FALSE(session.computer(4));
-    EXPECT_EQ(lines.back(), "computer 3 \"3\"");
+    // The menu's check mark, and the seat's new player told to a screen reader.
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2], "computer 3 \"3\"");
+    EXPECT_EQ(lines.back(), "announce [\"Spiller 3 spilles av datamaskinen\"]");
 }
 
 TEST_F(SessionComputerTest, NeverAnswersTheCountTheNamesOrTheEnterAfterThem) {
@@ -149,7 +152,9 @@ TEST_F(SessionComputerTest, UncheckingGivesTheSeatBackAtOnce) {
     take(session.setComputer(1, true));
     ASSERT_EQ(waitMs, 500);
     take(session.setComputer(1, false));
-    EXPECT_EQ(lines.back(), "computer 2 \"\"");
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2], "computer 2 \"\"");
+    EXPECT_EQ(lines.back(), "announce [\"Spiller 1 spilles av deg\"]");
     lines.clear();
     take(session.tick());  // the pause ends: nothing is typed
     EXPECT_EQ(count("begin entry"), 0U);
@@ -300,8 +305,10 @@ TEST_F(SessionComputerTest, ThePauseSwitchTurnsAtOnceDuringTheComputersPause) {
     take(session.setComputer(1, true));
     ASSERT_EQ(waitMs, 500);
     const Steps now = session.switchPauses();
-    ASSERT_EQ(now.size(), 1U);
+    ASSERT_EQ(now.size(), 2U);
     EXPECT_EQ(replay::StepLine(now[0]), "pauses 0");
+    EXPECT_EQ(now[1].kind, Step::Kind::Announce);  // and said so
+    EXPECT_EQ(now[1].lines, std::vector<std::string>{"Pauser slått av"});
     EXPECT_FALSE(session.pauses());
     EXPECT_TRUE(session.waiting());  // the pause handed out goes on
     take(now);

@@ -189,6 +189,32 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     EXPECT_EQ(session->game().PauseMs, 500);
 }
 
+// A step's texts as JSON strings: a quote and a backslash escaped, CR, LF and the other control
+// characters written as escapes, everything else (UTF-8 included) as it stands.
+TEST(StepLine, WritesTextsAsJsonStrings) {
+    const struct {
+        std::string text;
+        const char* json;
+    } cases[] = {
+        {"Per", R"("Per")"},         {"\"Per\"", R"("\"Per\"")"},
+        {"C:\\", R"("C:\\")"},       {"\\\"", R"("\\\"")"},
+        {"\r\nÅse", R"("\r\nÅse")"}, {"a\tb\x01\x1f", R"("a\u0009b\u0001\u001f")"},
+        {" \x7f~", "\" \x7f~\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Step edit;
+        edit.edit = {3, c.text};
+        EXPECT_EQ(replay::StepLine(edit), std::string("edit 3 ") + c.json);
+        Step announce = MakeStep(Step::Kind::Announce);
+        announce.lines = {c.text, c.text};
+        EXPECT_EQ(replay::StepLine(announce),
+                  std::string("announce [") + c.json + "," + c.json + "]");
+        EXPECT_EQ(replay::StepLine(MakeStep(Step::Kind::RestoreInput, c.text)),
+                  std::string("restore-input ") + c.json);
+    }
+}
+
 TEST_F(SessionTest, PanelLinesAndDecimalSeparatorAreTheGames) {
     session->setDecimalSeparator(",");
     session->start();
@@ -257,17 +283,18 @@ TEST(Timeline, RunsEachInputInItsTurn) {
         {"an entry typed during a pause clears the line at once and runs afterwards",
          {{"enter 1", pausing},
           {"enter 0", {"clear-input"}},
-          {"tick", Outlines{"show", "announce", "begin entry", "map 1", "show", "announce"}}}},
+          // No time passes between the two: the log is shown once, their lines are one
+          // announcement.
+          {"tick", Outlines{"begin entry", "map 1", "show", "announce"}}}},
         {"Map during a pause opens the panel afterwards",
          {{"enter 1", pausing},
           {"map", {}},
-          {"tick", {"show", "announce", "begin panel", "view panel", "announce"}}}},
+          {"tick", {"begin panel", "view panel", "show", "announce"}}}},
         {"an entry that waited while the panel came up goes back into the input line",
          {{"enter 1", pausing},
           {"map", {}},
           {"enter 7", {"clear-input"}},
-          {"tick",
-           {"show", "announce", "begin panel", "view panel", "announce", "restore-input \"7\""}}}},
+          {"tick", {"begin panel", "view panel", "restore-input \"7\"", "show", "announce"}}}},
         {"Enter does nothing while the panel shows; Text brings the log back, and says so",
          {{"map", {"begin panel", "view panel", "announce"}},
           {"enter 5", {}},
@@ -276,24 +303,21 @@ TEST(Timeline, RunsEachInputInItsTurn) {
         {"the pause switch flipped during a pause turns once the entry is done",
          {{"enter 1", pausing},
           {"pauses", {}},
-          {"tick", {"show", "announce", "pauses 0"}},
+          {"tick", {"pauses 0", "show", "announce"}},
           {"enter 1", {"clear-input", "begin entry", "show", "announce"}},
-          {"pauses", {"pauses 1"}}}},
+          {"pauses", {"pauses 1", "announce"}}}},
         {"Ny during a pause starts the new game afterwards",
          {{"enter 1", pausing},
           {"new", {}},
-          {"tick",
-           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
+          {"tick", {"begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"Ny while the panel shows brings the log back first",
          {{"map", {"begin panel", "view panel", "announce"}},
-          {"new",
-           {"view log", "begin new", "announce", "computer 0 \"\"", "map 0", "show", "announce"}}}},
+          {"new", {"view log", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a click that waited does nothing once the button is disabled",
          {{"enter 1", pausing},
           {"new", {}},
           {"map", {}},
-          {"tick",
-           {"show", "announce", "begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
+          {"tick", {"begin new", "computer 0 \"\"", "map 0", "show", "announce"}}}},
         {"a colour waits its turn, and what comes behind it waits for the dialog",
          {{"enter 1", pausing},
           {"colour background", {}},
@@ -404,9 +428,11 @@ TEST(Timeline, TheLogComingBackSaysTheButtonsCaption) {
     EXPECT_EQ(said(session->mapButton()), std::vector<std::vector<std::string>>{map});
     session->mapButton();
     const std::vector<std::vector<std::string>> again = said(session->newGame());
-    ASSERT_EQ(again.size(), 2U);
-    EXPECT_EQ(again[0], map);
-    EXPECT_EQ(again[1].front(), "Velkommen til Selvarn v.1.0");
+    // Said before the new game's greeting, in the same announcement.
+    ASSERT_EQ(again.size(), 1U);
+    ASSERT_GE(again[0].size(), 2U);
+    EXPECT_EQ(again[0][0], "Map");
+    EXPECT_EQ(again[0][1], "Velkommen til Selvarn v.1.0");
     // A new game from the log says no caption.
     const std::vector<std::vector<std::string>> fromLog = said(session->newGame());
     ASSERT_EQ(fromLog.size(), 1U);
@@ -472,7 +498,13 @@ TEST(Timeline, EntriesThatWaitBehindThePanelComeBackAsOneTextInTheOrderTyped) {
             return l.starts_with("restore-input");
         });
         EXPECT_EQ(restores, 1);
-        EXPECT_EQ(after.back(), "restore-input \"" + std::string(c.restored) + "\"");
+        // Handed back last: only the log's showing and what it says may follow it.
+        auto last = after.end();
+        while (last != after.begin() && (last[-1] == "show" || last[-1] == "announce")) {
+            --last;
+        }
+        ASSERT_NE(last, after.begin());
+        EXPECT_EQ(last[-1], "restore-input \"" + std::string(c.restored) + "\"");
         // The panel stays: nothing brings the log back.
         EXPECT_EQ(std::find_if(after.begin(), after.end(),
                                [](const std::string& l) { return l.starts_with("view log"); }),

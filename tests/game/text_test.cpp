@@ -228,6 +228,16 @@ TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
         {"\x85", false},
         {"\xc0\xa0", false},
         {"\xe2\x80", false},
+        // The line and paragraph separators are white space; a sequence cut off by the line's
+        // end is not, nor is a four-byte character, whole or with its last byte missing.
+        {"\xe2\x80\xa8", true},
+        {"\xe2\x80\xa9", true},
+        {" \xe2\x80\xa8\xe2\x80\xa9 ", true},
+        {"\xe2\x80\xa8\xe2\x80", false},
+        {"\xe2\x80\xaa", false},
+        {"\xf0\x9f\x98\x80", false},
+        {" \xf0\x9f\x98", false},
+        {"\xe3\x80", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -258,6 +268,30 @@ TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
         SCOPED_TRACE(Utf8(c.text));
         EXPECT_EQ(FirstLineBreak(c.text), c.at);
     }
+}
+
+// A text that is part of a longer one ends where it ends: a sequence it cuts off is not read on
+// into the bytes beyond it, though they would complete it.
+TEST(Utf16Test, ASequenceCutOffByTheTextsEndIsNotReadPastIt) {
+    const std::u16string r(1, u'\uFFFD');
+    const std::string whole = "a\xe2\x80\xa8\xf1\x80\x80\x80";
+    const struct {
+        std::size_t length;
+        std::u16string utf16;
+    } cases[] = {
+        {2, u"a" + r},       {3, u"a" + r + r},           {4, u"a\u2028"},
+        {5, u"a\u2028" + r}, {7, u"a\u2028" + r + r + r}, {8, u"a\u2028\U00040000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(Utf16(std::string_view(whole).substr(0, c.length)), c.utf16);
+    }
+    // A blank line whose last character is cut off is no blank line any more.
+    const std::string separators = " \xe2\x80\xa8\xe2\x80\xa9";
+    EXPECT_TRUE(BlankLine(separators));
+    EXPECT_TRUE(BlankLine(std::string_view(separators).substr(0, 4)));
+    EXPECT_FALSE(BlankLine(std::string_view(separators).substr(0, 6)));
+    EXPECT_FALSE(BlankLine(std::string_view(separators).substr(0, 5)));
 }
 
 TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {

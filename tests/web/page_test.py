@@ -26,6 +26,37 @@ WHOLE_GAME_SEED = 2024
 PLAY_SEED = 42
 
 
+# A six-seat game of the computer's with the pauses off and no pause of the rules' own.
+COMPUTER_SEED = 26
+
+# Records what the live region is given: each announcement's lines as they go in, and in how
+# many animation frames they were still there (painted) before a later one took their place.
+LIVE_RECORDER = """
+    window.selvarnLive = [];
+    const live = document.getElementById('Live');
+    new MutationObserver((records) => {
+        for (const record of records) {
+            for (const node of record.addedNodes) {
+                window.selvarnLive.push({node, frames: 0,
+                    lines: [...node.children].map((line) => line.textContent)});
+            }
+        }
+    }).observe(live, {childList: true});
+    const look = () => {
+        for (const batch of window.selvarnLive) {
+            batch.frames += batch.node.isConnected ? 1 : 0;
+        }
+        requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+    return null;"""
+
+
+def run_steps(events, seed):
+    """The steps the native runner's session hands out for the events."""
+    return page.run_replay(events, seed, "--steps")
+
+
 PAUSE = ("S", "2000")  # long enough for the keys typed meanwhile to arrive during it
 
 
@@ -177,8 +208,8 @@ class WebPageTest(unittest.TestCase):
 
     def test_whole_game(self):
         """A whole game typed key by key, up to the victory and into the next game: after every
-        entry the log is the window's, the live region holds just that entry's new lines, the
-        input line is empty and has the focus."""
+        entry the log is the window's, the live region holds just the entry's last announcement
+        (its new lines since its last pause), the input line is empty and has the focus."""
         entries = page.golden_entries("whole-game")
         reference = Reference(entries, WHOLE_GAME_SEED)
         kinds = {kind for calls in reference.calls for kind, _ in calls}
@@ -193,8 +224,16 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(browser.run("return selvarn.seeded"))
         self.assertEqual(browser.focused(), "Text2")
         self.assertPlayed(browser, reference, 0)
-        # What a screen reader is given: the lines that hold something, the blank ones left out.
-        spoken = lambda k: [line for line in reference.new_lines(k) if line.strip() != ""]
+        # What a screen reader is given: the lines that hold something, the blank ones left out,
+        # each pause's before it as an announcement of its own; the region holds the last.
+        def spoken(k):
+            parts = [[]]
+            for kind, text in reference.new_calls(k):
+                if kind == "S" and int(text) > 0:
+                    parts.append([])
+                elif kind == "P" and text.strip() != "":
+                    parts[-1].append(text)
+            return [part for part in parts if part][-1]
         self.assertEqual(browser.live_lines(), [spoken(0)])
         for k, entry in enumerate(entries, start=1):
             browser.enter(entry)
@@ -1123,6 +1162,47 @@ class WebPageTest(unittest.TestCase):
         browser.enter(entries[16])
         self.assertEqual(browser.live_lines(),
                          [[line for line in reference.new_lines(17) if line.strip() != ""]])
+
+    def test_computer_live_region(self):
+        """Six computer seats with the pauses off, a whole game: every line the session announces
+        reaches the live region once and in order, the victory included, with the pause switch's
+        and each seat's confirmation before them; and no line leaves the region before a later
+        announcement has been painted in its place."""
+        seed = COMPUTER_SEED
+        names = "ABCDEF"
+        events = (["enter 6"] + ["enter " + name for name in names] + ["pauses"]
+                  + ["computer %d" % seat for seat in range(1, 7)] + ["enter"] + ["tick"] * 20000)
+        steps = run_steps(events, seed)
+        setup = 1 + len(names)  # the greeting and the entries before the pause switch
+        said = [json.loads(line[len("announce "):]) for line in steps.split("\n")
+                if line.startswith("announce ")][1 + setup:]
+        expected = [line for announcement in said for line in announcement]
+        self.assertEqual(expected[0], "Pauser slått av")
+        self.assertEqual(expected[1:7], ["Spiller %d spilles av datamaskinen" % seat
+                                         for seat in range(1, 7)])
+        self.assertTrue(any(" har fått over 10 000 kreditter" in line for line in expected))
+
+        browser = self.open(seed=seed)
+        for entry in ["6", *names]:
+            browser.enter(entry)
+        browser.run(LIVE_RECORDER)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        for seat in range(1, 7):
+            browser.chord(Keys.ALT, "d")
+            browser.keys(str(seat))
+        browser.keys(Keys.ENTER)
+        end = time.monotonic() + 540
+        while browser.run("return selvarn.busy") and time.monotonic() < end:
+            time.sleep(0.2)
+        self.assertFalse(browser.run("return selvarn.busy"), "the game never ended")
+        browser.idle()
+        batches = browser.run("return window.selvarnLive.map((b) => [b.lines, b.frames])")
+        self.assertEqual([line for lines, frames in batches for line in lines], expected)
+        for lines, frames in batches[:-1]:
+            self.assertGreaterEqual(frames, 1, lines[:3])
+        self.assertEqual(browser.live_lines(), [batches[-1][0]])
+        print(f"\n{len(batches)} announcements, {len(expected)} lines, none lost")
 
     def test_leaving_asks(self):
         """Leaving or reloading asks first while a game is under way: from the first entry until

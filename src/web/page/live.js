@@ -1,38 +1,23 @@
-// What a screen reader is told: each entry's new lines, and the panel's lines when it opens;
-// nothing else.
+// What a screen reader is told: the session's announcements, as it hands them out (every line of
+// the log once and in order, the panel's lines when it opens, its own short lines); nothing else.
 //
-// The region gains the lines shown once they are painted: the screen reader hears them a moment
-// later, and the log's new lines are not kept waiting for the region's own layout.
+// The region gains an announcement's lines once the log that shows them is painted: the screen
+// reader hears them a moment later, and the log's new lines are not kept waiting for the
+// region's own layout. What the region held goes only then, in the same change that brings the
+// later lines: no line leaves it before a later announcement is painted in its place, and the
+// announcements that come within one frame go in together.
 import {Live} from './dom.js';
 
 export const live = {
-    entry: null,
-    lines: [],
+    // The lines of the announcements handed out and not in the region yet.
     shown: [],
     added: null,
-    // A new entry (or the panel): what the region held before goes.
-    begin() {
-        this.add();
-        this.entry?.remove();
-        this.entry = document.createElement('div');
-        Live.appendChild(this.entry);
-        this.lines = [];
-    },
     end() {
-        this.lines = [];
         this.shown = [];
-        this.entry = null;
         Live.replaceChildren();
     },
-    line(text) {
-        this.lines.push(text);
-    },
-    show() {
-        if (this.lines.length === 0) {
-            return;
-        }
-        this.shown.push(...this.lines);
-        this.lines = [];
+    announce(lines) {
+        this.shown.push(...lines);
         this.added ??= new Promise((resolve) => requestAnimationFrame(() => {
             setTimeout(() => {
                 this.add();
@@ -40,20 +25,19 @@ export const live = {
             });
         }));
     },
-    // What was shown and is not in the region yet goes in now.
+    // What was handed out and is not in the region yet goes in now, in the place of what it held.
     add() {
         this.added = null;
-        if (this.shown.length === 0 || this.entry === null) {
-            this.shown = [];
+        if (this.shown.length === 0) {
             return;
         }
-        const part = document.createDocumentFragment();
+        const entry = document.createElement('div');
         for (const text of this.shown) {
             const line = document.createElement('div');
             line.textContent = text;
-            part.appendChild(line);
+            entry.appendChild(line);
         }
-        this.entry.appendChild(part);
+        Live.replaceChildren(entry);
         this.shown = [];
     },
 };

@@ -1,8 +1,10 @@
 // Drawing the session's steps. The rules' session owns the timeline: the page hands it every
 // entry and command as it comes (forward) and draws the steps it hands back, in order. A wait
 // first lets what came before it be painted (an animation frame), then waits its milliseconds on
-// the one timer and hands the session its tick; a colour prompt or the error box waits for the
-// player. The session says what runs when; the page only draws.
+// the one timer and hands the session its tick; a wait of no time (the computer's, with the
+// pauses off) has nothing shown before it, and only lets the page's other tasks run first. A
+// colour prompt or the error box waits for the player. The session says what runs when; the
+// page only draws.
 //
 // Each step comes as an object with its fields by name (see web_game.cpp).
 import {Command1, Text2, byId, hook, nextFrame, rules, sleep} from './dom.js';
@@ -62,10 +64,7 @@ export function draw(steps) {
                 log.show();
                 break;
             case 'announce':
-                for (const line of step.lines) {
-                    live.line(line);
-                }
-                live.show();
+                live.announce(step.lines);
                 break;
             case 'beep':
                 beep();
@@ -90,7 +89,6 @@ export function draw(steps) {
                 break;
             }
             case 'begin':
-                live.begin();
                 focusAfter ||= step.begins !== 'panel';
                 break;
             case 'ask-colour':
@@ -115,7 +113,8 @@ export function draw(steps) {
                 }
                 break;
             case 'wait':
-                later(nextFrame().then(() => wait(step.value)), () => rules.game.tick());
+                later(step.value === 0 ? wait(0) : nextFrame().then(() => wait(step.value)),
+                    () => rules.game.tick());
                 return;
         }
     }
