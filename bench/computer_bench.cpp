@@ -1,9 +1,11 @@
 // How well and how fast the computer plays: its win rates over seeded two-player games against
-// the tests' random player and the benchmarks' scripted player (the computer's seat alternating
-// between 1 and 2), the years an all-computer game of 2, 4 and 6 seats takes to a victory, and
-// the time it takes to decide an entry; and what a screen reader is given while the computer
-// plays (BM_ComputerSpeech): the words per computer turn, and the most announcements within a
-// second.
+// the tests' random player, the benchmarks' scripted player and the three strong opponents of
+// opponents.h (the careful player, the raider, the jedi hoarder, the builder), the computer's seat
+// alternating between 1 and 2; the share of those games in which the computer's own base falls into
+// the debt relief or goes bankrupt; the years an all-computer game of 2, 4 and 6 seats takes to a
+// victory, and how often seat 1 wins the two-seat ones; the time it takes to decide an entry; and
+// what a screen reader is given while the computer plays (BM_ComputerSpeech): the words per
+// computer turn, and the most announcements within a second.
 //
 // A win is the victory line naming the computer's seat; a game with no victory within 500 years
 // is a loss (and, in the all-computer games, counts as never won).
@@ -25,6 +27,7 @@
 #include "computer.h"
 #include "console.h"
 #include "game.h"
+#include "opponents.h"
 #include "player.h"
 #include "random_player.h"
 #include "session.h"
@@ -39,10 +42,17 @@ using selvarn::Phase;
 constexpr std::int64_t kFirstYear = 2137;
 constexpr std::int64_t kYearCap = 500;
 
-// Keeps no log; notes the name in a victory line.
+// Keeps no log; notes the name in a victory line, and the seats that fell into the debt relief
+// or went bankrupt.
 class VictoryConsole final : public selvarn::Console {
   public:
     void printLine(std::string_view text) override {
+        if (game != nullptr && text == "Viktig melding") {
+            reliefs.push_back(game->CurrentPlayer);
+        }
+        if (game != nullptr && text == "Viktig melding!") {
+            bankruptcies.push_back(game->CurrentPlayer);
+        }
         constexpr std::string_view kStart = "Gratulerer, ";
         constexpr std::string_view kEnd = " har fått over 10 000 kreditter";
         if (text.starts_with(kStart) && text.ends_with(kEnd) &&
@@ -58,6 +68,9 @@ class VictoryConsole final : public selvarn::Console {
     void setMapButtonEnabled(bool) override {}
 
     std::string winner;
+    const Game* game = nullptr;
+    std::vector<int> reliefs;
+    std::vector<int> bankruptcies;
 };
 
 // The seats' names: each names its seat, so the victory line tells which seat won.
@@ -68,6 +81,8 @@ std::string SeatName(int seat) {
 struct Outcome {
     int winner = 0;  // the seat the victory line names; 0 for none within the cap
     std::int64_t years = 0;
+    std::vector<int> reliefs;       // the seat of each debt relief
+    std::vector<int> bankruptcies;  // the seat of each bankruptcy
 };
 
 // The entry for seats the computer does not play.
@@ -80,6 +95,7 @@ Outcome PlayGame(std::uint64_t seed, int seats, const std::vector<bool>& compute
     VictoryConsole console;
     selvarn::SplitMixRandom random(seed);
     Game game(console, random);
+    console.game = &game;
     game.PauseMs = 0;  // the pause switch off
     game.Game_Start();
     game.OK(std::to_string(seats), true);
@@ -109,6 +125,8 @@ Outcome PlayGame(std::uint64_t seed, int seats, const std::vector<bool>& compute
         }
     }
     outcome.years = game.Year - kFirstYear + 1;
+    outcome.reliefs = console.reliefs;
+    outcome.bankruptcies = console.bankruptcies;
     return outcome;
 }
 
@@ -133,6 +151,9 @@ void WinRate(benchmark::State& state, MakeOpponent makeOpponent, std::uint64_t f
     const int games = Games();
     int wins = 0;
     int opponentWins = 0;
+    int reliefGames = 0;
+    int bankruptGames = 0;
+    int opponentReliefGames = 0;
     std::vector<double> years;
     std::vector<double> times;
     for (auto _ : state) {
@@ -148,8 +169,20 @@ void WinRate(benchmark::State& state, MakeOpponent makeOpponent, std::uint64_t f
             } else if (outcome.winner != 0) {
                 ++opponentWins;
             }
+            reliefGames += std::ranges::count(outcome.reliefs, seat) > 0 ? 1 : 0;
+            bankruptGames += std::ranges::count(outcome.bankruptcies, seat) > 0 ? 1 : 0;
+            const int opponentSeat = 3 - seat;
+            opponentReliefGames +=
+                std::ranges::count(outcome.reliefs, opponentSeat) +
+                            std::ranges::count(outcome.bankruptcies, opponentSeat) >
+                        0
+                    ? 1
+                    : 0;
         }
     }
+    state.counters["debt_relief_games"] = static_cast<double>(reliefGames) / games;
+    state.counters["bankruptcy_games"] = static_cast<double>(bankruptGames) / games;
+    state.counters["opponent_relief_games"] = static_cast<double>(opponentReliefGames) / games;
     state.counters["games"] = games;
     state.counters["win_rate"] = static_cast<double>(wins) / games;
     state.counters["opponent_wins"] = opponentWins;
@@ -178,6 +211,30 @@ void BM_ComputerVsScripted(benchmark::State& state) {
         200000);
 }
 
+template <selvarn::bench::Strategy kStrategy>
+void BM_ComputerVsStrong(benchmark::State& state) {
+    WinRate(
+        state,
+        [](std::uint64_t) {
+            auto player = std::make_shared<selvarn::bench::StrongPlayer>(kStrategy);
+            return Opponent([player](const Game& game) { return player->Next(game); });
+        },
+        400000 + 100000 * static_cast<std::uint64_t>(kStrategy));
+}
+
+void BM_ComputerVsCareful(benchmark::State& state) {
+    BM_ComputerVsStrong<selvarn::bench::Strategy::Careful>(state);
+}
+void BM_ComputerVsRaider(benchmark::State& state) {
+    BM_ComputerVsStrong<selvarn::bench::Strategy::Raider>(state);
+}
+void BM_ComputerVsHoarder(benchmark::State& state) {
+    BM_ComputerVsStrong<selvarn::bench::Strategy::Hoarder>(state);
+}
+void BM_ComputerVsBuilder(benchmark::State& state) {
+    BM_ComputerVsStrong<selvarn::bench::Strategy::Builder>(state);
+}
+
 // Every seat the computer's: the years to the victory, and the time of every entry.
 void BM_ComputerAlone(benchmark::State& state) {
     const int seats = static_cast<int>(state.range(0));
@@ -185,6 +242,7 @@ void BM_ComputerAlone(benchmark::State& state) {
     std::vector<double> years;
     std::vector<double> times;
     int unwon = 0;
+    int seatOneWins = 0;
     for (auto _ : state) {
         for (int i = 0; i < games; ++i) {
             const std::vector<bool> computer(static_cast<std::size_t>(seats) + 1, true);
@@ -197,10 +255,12 @@ void BM_ComputerAlone(benchmark::State& state) {
             } else {
                 years.push_back(static_cast<double>(outcome.years));
             }
+            seatOneWins += outcome.winner == 1 ? 1 : 0;
         }
     }
     state.counters["games"] = games;
     state.counters["unwon"] = unwon;
+    state.counters["seat_1_wins"] = static_cast<double>(seatOneWins) / games;
     state.counters["years_to_win_median"] = Percentile(years, 0.5);
     state.counters["years_to_win_p90"] = Percentile(years, 0.9);
     state.counters["entry_p99_ms"] = Percentile(times, 0.99);
@@ -347,6 +407,10 @@ void BM_ComputerSpeech(benchmark::State& state) {
 
 BENCHMARK(BM_ComputerVsRandom)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerVsScripted)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerVsCareful)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerVsRaider)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerVsHoarder)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerVsBuilder)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerAlone)->Arg(2)->Arg(4)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerSpeech)->Iterations(1)->Unit(benchmark::kMillisecond);
 

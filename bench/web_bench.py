@@ -463,12 +463,12 @@ createSelvarnModule().then((module) => {
 
 
 def computer_entries(module, work, games):
-    """The computer's entries in the page's WebAssembly, in headless Chromium: all-computer
-    two-player games with the pauses off, each entry timed from the session's tick that plays it
-    to the steps handed back to the page."""
+    """The computer's entries in the page's WebAssembly, in headless Chromium on a phone (the CPU
+    slowed 4 times): all-computer two-player games with the pauses off, each entry timed from the
+    session's tick that plays it to the steps handed back to the page."""
     page_path = work / "computer.html"
     page_path.write_text(COMPUTER_PAGE % module.resolve().as_uri(), encoding="utf-8")
-    driver = open_browser()
+    driver = open_browser(phone=True)
     try:
         driver.set_script_timeout(600)
         driver.get(page_path.resolve().as_uri())

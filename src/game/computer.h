@@ -1,9 +1,12 @@
 // The computer's player: the entries it types for a seat that a person has handed to it.
 //
-// It reads only what a person at the screen can read (every base's holdings, this turn's prices,
-// the rules and their stated chances) and draws nothing from the game's random source: the same
-// game state always gives the same entry, so a seeded game with computer seats plays the same
-// every time.
+// It reads the phase, every base's record as it stands (for its own base what the Map panel shows
+// now; for another base what the panel showed on that base's turn, changed since only by the
+// battles and take-overs the log reports), this turn's greenhouse price and the greenhouses the
+// workers need, and the rules with their stated chances. It draws nothing from the game's random
+// source and keeps nothing between entries: the same game state always gives the same entry, so
+// a seeded game with computer seats plays the same every time. docs/computer.md tells how it
+// decides.
 #pragma once
 
 #include <optional>

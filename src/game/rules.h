@@ -27,6 +27,20 @@ inline constexpr double kWinningCredits = 10000;
 inline constexpr double kStartingCredits = 200;
 inline constexpr double kDebtReliefCredits = 100;
 
+// The year's prices, drawn at the start of each turn: the fuel lies below kFuelPriceTop by up
+// to kFuelPriceSpan, a greenhouse costs kGreenhousePerFuel times the fuel, and a litre of water
+// kWaterPriceFactor times a number above kWaterPriceLeast by up to kWaterPriceSpan; each is
+// rounded to a tenth.
+inline constexpr double kFuelPriceTop = 17;
+inline constexpr double kFuelPriceSpan = 7;
+inline constexpr double kGreenhousePerFuel = 1.5;
+inline constexpr double kWaterPriceLeast = 1;
+inline constexpr double kWaterPriceSpan = 1;
+inline constexpr double kWaterPriceFactor = 2;
+
+// The newcomers one transport ship brings in a year.
+inline constexpr std::int64_t kWorkersPerTransport = 5;
+
 // The greenhouses one worker needs to be fed.
 inline constexpr double kGreenhousesPerWorker = 0.5;
 

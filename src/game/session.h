@@ -99,6 +99,8 @@ class Session {
 
     // Whether the pause switch is on.
     bool pauses() const { return game_.PauseMs != 0; }
+    // Whether the status panel shows (Enter does nothing then): a room holds its entries back.
+    bool panelShowing() const { return panel_; }
     // Whether the computer plays seat n (1 to kMaxPlayers).
     bool computer(int seat) const;
 

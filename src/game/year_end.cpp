@@ -3,6 +3,7 @@
 #include "game.h"
 #include "numbers.h"
 #include "rules.h"
+#include "year.h"
 
 namespace selvarn {
 
@@ -22,7 +23,7 @@ double Game::NewWorkerCount() {
         return 0;
     }
     WorkerDemand = x;
-    const double capacity = static_cast<double>(player.Transports * 5);
+    const double capacity = static_cast<double>(player.Transports * kWorkersPerTransport);
     return x > capacity ? capacity : x;
 }
 
@@ -70,18 +71,11 @@ bool Game::YearEndProduction() {
 }
 
 void Game::DrawYearsFinds(Player& player, double jedi) {
-    Thieves = RoundToWhole((player.Workers - 12) / 5 - jedi);
-    ThievesCaught = RoundToWhole((player.Workers - 12) / 5);
-
-    const double land = player.Land / 175;
-    player.GoldFound = player.DrillTowers * (1.5 + double{random_.next()} * 1.2) / 7 * land *
-                           (player.SmelterModules / 5.0 + 1) +
-                       player.Workers / 30;
-    player.MineralsFound =
-        player.DrillTowers * (1.5 + double{random_.next()} * 1.2) * 1.4 / 3 * land +
-        player.Workers / 15;
-    player.Water =
-        player.Workers * player.DrillTowers - double{random_.next()} * (player.Workers / 40) / 10;
+    Thieves = ThievesComing(player, jedi);
+    ThievesCaught = ThievesCaughtBy(player);
+    player.GoldFound = GoldFound(player, double{random_.next()});
+    player.MineralsFound = MineralsFound(player, double{random_.next()});
+    player.Water = WaterFound(player, double{random_.next()});
     player.NewWorkers = RoundToWhole(NewWorkerCount());
     player.Quitters = QuitterCount();
 }
@@ -93,9 +87,8 @@ void Game::ReportThieves(Player& player) {
     if (ThievesCaught < 0) {
         ThievesCaught = 0;
     }
-    ThiefReward =
-        RoundToWhole(static_cast<double>(ThievesCaught) * (60 - double{random_.next()} * 50));
-    StolenGold = player.GoldFound / (6 - double{random_.next()} * 3);
+    ThiefReward = RewardFor(ThievesCaught, double{random_.next()});
+    StolenGold = GoldStolen(player.GoldFound, double{random_.next()});
 
     if (Thieves >= 1) {
         if (Thieves > 1) {
@@ -146,15 +139,15 @@ void Game::ReportIncomeAndWages(Player& player, double jedi) {
     PrintLine("Det ble funnet " + Decimal(Round1(player.MineralsFound)) + " kilo mineraler. " +
               "Da fikk du " + Decimal(Round1(player.MineralsFound * kMineralPrice)) + " kreditter");
 
-    Amount = (player.Workers + jedi) * 1.9 * player.Restaurants;
+    Amount = RestaurantTakings(player, jedi);
     if (Amount > 0) {
         PrintLine("Resturangene gav deg " + WholeText(RoundToWhole(Amount)) + " kreditter");
         player.Credits += Amount;
     }
-    Amount = player.Workers * 5;
+    Amount = WorkersWages(player);
     PrintLine("Du betalte til arbeiderene " + Decimal(Amount) + " kreditter");
     player.Credits -= Amount;
-    Amount = static_cast<double>(player.Jedi * kJediCost);
+    Amount = JediWages(player);
     PrintLine("Du betalte til jediene " + Decimal(Amount) + " kreditter");
     player.Credits -= Amount;
 }

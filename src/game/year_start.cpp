@@ -4,6 +4,7 @@
 #include "numbers.h"
 #include "rules.h"
 #include "text.h"
+#include "year.h"
 
 namespace selvarn {
 
@@ -26,22 +27,17 @@ void Game::StartNewTurn() {
     Player& player = Current();
     GreenhousesNeeded = player.Workers * kGreenhousesPerWorker;
 
-    // Meteorites: each laser shields a tenth of the greenhouses, yet at least one is lost while
-    // there are any.
+    // Meteorites.
     const double g = player.Greenhouses;
-    const double lasers = static_cast<double>(player.Lasers);
-    std::int64_t destroyed = RoundToWhole(g - double{random_.next()} * (g - 1) - lasers * (g / 10));
-    if (destroyed < 2) {
-        destroyed = 1 + RoundToWhole(double{random_.next()});
-    }
-    if (g - static_cast<double>(destroyed) < 0) {
-        destroyed = RoundToWhole(g);
-    }
+    const std::int64_t destroyed =
+        MeteoriteHits(g, static_cast<double>(player.Lasers), double{random_.next()},
+                      [this] { return double{random_.next()}; });
     DestroyedGreenhouses = destroyed;
 
-    FuelPrice = Round1(17 - double{random_.next()} * 7);
-    GreenhousePrice = Round1(FuelPrice * 1.5);
-    WaterPrice = Round1(1 + double{random_.next()} * 1) * 2;
+    FuelPrice = Round1(kFuelPriceTop - double{random_.next()} * kFuelPriceSpan);
+    GreenhousePrice = Round1(FuelPrice * kGreenhousePerFuel);
+    WaterPrice =
+        Round1(kWaterPriceLeast + double{random_.next()} * kWaterPriceSpan) * kWaterPriceFactor;
     player.Greenhouses = g - static_cast<double>(destroyed);
 }
 

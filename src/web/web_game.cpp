@@ -19,6 +19,7 @@
 #include "session.h"
 #include "split_mix_random.h"
 #include "text.h"
+#include "web_steps.h"
 
 // 32 random bits from the browser: its crypto source, or the clocks where that is missing.
 // clang-format off
@@ -144,14 +145,7 @@ class WebGame {
     // Where the names with direction controls stand in a line, four numbers a name: its begin and
     // end in UTF-16 code units and the isolates that open and close it (see NameSpan), for the
     // page to show each name isolated.
-    val nameSpans(const std::string& line) {
-        val flat = val::array();
-        for (const NameSpan& span : session_.names().spans(Utf16(line))) {
-            flat.call<void>("push", val(span.begin), val(span.end), val(span.opens),
-                            val(span.closes));
-        }
-        return flat;
-    }
+    val nameSpans(const std::string& line) { return NameSpans(session_.names(), line); }
 
   private:
     std::unique_ptr<RandomSource> MakeRandom(const std::string& seed) {
@@ -165,6 +159,22 @@ class WebGame {
     bool seeded_ = false;
     Session session_;
 };
+
+}  // namespace
+
+emscripten::val StepValues(const Steps& steps) {
+    return Values(steps);
+}
+
+emscripten::val NameSpans(const NameIsolation& names, const std::string& line) {
+    val flat = val::array();
+    for (const NameSpan& span : names.spans(Utf16(line))) {
+        flat.call<void>("push", val(span.begin), val(span.end), val(span.opens), val(span.closes));
+    }
+    return flat;
+}
+
+namespace {
 
 // Where the first line break of a text stands, in UTF-16 code units, or -1 when it has none.
 int WebFirstLineBreak(const std::string& text) {

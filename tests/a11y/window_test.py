@@ -358,11 +358,12 @@ class WindowTest(unittest.TestCase):
         log = text_of(game.log)
         self.assertTrue(log.endswith("(Skriv 0 for neste)"), log[-200:])
         # The computer's first entry, the water sold, reached the log on the bus as a typed
-        # entry does: its echo after the trade menu, then the question of how much.
+        # entry does: its echo after the trade menu, then the question of how much. (A turn
+        # played with no wait between its entries is shown once; what the log's 7000 characters
+        # cut before it was shown, the start of the trade menu among it, is never inserted.)
         inserted = "".join(e.data or "" for e in game.log_changes(game.events[first:])
                            if e.type.startswith("object:text-changed:insert"))
-        self.assertRegex(inserted, r"\(Skriv 0 for neste\) 4\s*Hvor mangen liter vann vil du "
-                                   r"selge\?")
+        self.assertRegex(inserted, r"neste\) 4\s*Hvor mangen liter vann vil du selge\?")
 
     def test_a_name_keeps_its_direction_controls_in_the_texts(self):
         # The texts stay exactly as they are; only their display is isolated (the window's own

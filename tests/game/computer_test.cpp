@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,10 @@ struct ComputerTest : GameFixture {
         Register({"Ola", "Kari"});
         AtTradeMenu(1);
     }
+
+    // Whether the computer's entry at the build menu ends the turn (the next year start would
+    // draw what the test has not scripted).
+    bool TurnEnds() const { return game.Phase == Phase::Build && ComputerEntry(game) == "0"; }
 
     // The computer's entry, typed; the draws it takes are scripted by the test.
     std::string Play() {
@@ -88,8 +94,14 @@ TEST_F(ComputerTest, DrawsNothingFromTheGamesRandomSource) {
     TwoBases();
     const std::size_t draws = random.draws();
     const std::size_t reseeds = random.reseeds();
-    for (const Phase phase : {Phase::Trade, Phase::BuyGreenhouses, Phase::Build,
-                              Phase::AttackTarget, Phase::TakeoverTarget}) {
+    P(1).Rank = 9;  // every question of the build menu is open
+    P(1).Credits = 8000;
+    P(2).Rank = 5;
+    P(2).Jedi = 40;
+    for (const Phase phase :
+         {Phase::Trade, Phase::BuyGreenhouses, Phase::SellGreenhouses, Phase::BuyWater,
+          Phase::SellWater, Phase::YearEnd, Phase::Build, Phase::ConfirmAttack, Phase::AttackTarget,
+          Phase::AfterAttack, Phase::TakeoverTarget}) {
         game.Phase = phase;
         ComputerEntry(game);
     }
@@ -171,6 +183,32 @@ TEST_F(ComputerTest, ClimbsWithRestaurantsFirst) {
     EXPECT_EQ(P(1).Restaurants, 1);
 }
 
+// One jedi more than the 12 of a base that can attack: two purchases take the 5 jedi to 15.
+// 300 workers and 20 drill towers: a drill tower draws 300 litres a year more, some 900 credits,
+// and a ship's 5 newcomers counted over two years bring less for their price. With 20 000 credits
+// the credits no longer hold the win back and the ship comes first, while the ships bring fewer
+// workers than the top rank asks for; with 200 ships they bring enough, and the tower comes.
+TEST_F(ComputerTest, BuysTransportShipsFirstWhenTheCreditsAreThere) {
+    struct Case {
+        std::int16_t transports;
+        std::string_view entry;
+    };
+    const Case cases[] = {{2, "7"}, {200, "2"}};
+    for (const Case& c : cases) {
+        TwoBases();
+        AtBuildMenu(1);
+        P(1).Restaurants = 4;
+        P(1).Workers = 300;
+        P(1).Greenhouses = 160;
+        P(1).DrillTowers = 20;
+        P(1).Lasers = 10;
+        P(1).StationModules = 3;
+        P(1).Transports = c.transports;
+        P(1).Credits = 20000;
+        EXPECT_EQ(ComputerEntry(game), c.entry) << c.transports;
+    }
+}
+
 TEST_F(ComputerTest, KeepsMoreJediThanABaseThatCanAttack) {
     TwoBases();
     AtBuildMenu(1);
@@ -179,11 +217,166 @@ TEST_F(ComputerTest, KeepsMoreJediThanABaseThatCanAttack) {
     P(2).Rank = 2;
     P(2).Jedi = 12;
     std::vector<std::string> entries;
-    while (game.Phase == Phase::Build && P(1).Jedi <= P(2).Jedi + 5 && entries.size() < 10) {
+    while (game.Phase == Phase::Build && P(1).Jedi <= P(2).Jedi && entries.size() < 10) {
         entries.push_back(Play());
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"6", "6", "6"}));
-    EXPECT_EQ(P(1).Jedi, 20);
+    EXPECT_EQ(entries, (std::vector<std::string>{"6", "6"}));
+    EXPECT_EQ(P(1).Jedi, 15);
+}
+
+// The floor holds for every purchase, the defence's too: water in store is next turn's income,
+// yet no purchase takes the credits below the debt limit and a safety margin, so the debt relief
+// never follows the computer's own entries.
+TEST_F(ComputerTest, NoPurchaseGoesBelowTheFloorWhateverWaterIsInStore) {
+    struct Case {
+        double credits;
+        double water;
+        std::int64_t rivalJedi;
+        double rivalCredits;  // a rival in debt can buy no more jedi: a defence makes us safe
+    };
+    const Case cases[] = {
+        {-900, 5000, 40, -900}, {-940, 20000, 200, -900}, {-700, 800, 12, 3000},
+        {-999, 0, 6, 0},        {0, 30000, 500, -900},    {-500, 10000, 60, -900},
+    };
+    for (const Case& c : cases) {
+        TwoBases();
+        AtBuildMenu(1);
+        P(1).Restaurants = 4;
+        P(1).Credits = c.credits;
+        P(1).Water = c.water;
+        P(2).Rank = 5;
+        P(2).Jedi = c.rivalJedi;
+        P(2).Credits = c.rivalCredits;
+        for (int i = 0; i < 40 && game.Phase == Phase::Build && !TurnEnds(); ++i) {
+            const double before = P(1).Credits;
+            Play();
+            if (P(1).Credits < before) {
+                EXPECT_GE(P(1).Credits, -1000 + 60) << c.credits << " " << c.water;
+            }
+        }
+        EXPECT_TRUE(TurnEnds()) << c.credits << " " << c.water;
+        EXPECT_FALSE(console.printed("Viktig melding")) << c.credits << " " << c.water;
+    }
+}
+
+// A restarted base does not take on the jedi of a rich rival: 35 more jedi would cost 350 in
+// wages against the 132.7 credits a mean year brings the starting holdings (gold 127.1 and
+// minerals 105.6, less 100 in wages), and 525 credits it does not have.
+TEST_F(ComputerTest, ARestartedBaseDoesNotChaseARivalsJedi) {
+    TwoBases();
+    AtBuildMenu(1);
+    Game::GiveStartingKit(P(1), 100);  // as the debt relief leaves it
+    P(2).Rank = 5;
+    P(2).Jedi = 40;
+    P(2).Credits = 5000;
+    for (int i = 0; i < 20 && game.Phase == Phase::Build && !TurnEnds(); ++i) {
+        Play();
+    }
+    EXPECT_TRUE(TurnEnds());
+    EXPECT_EQ(P(1).Jedi, 5);
+}
+
+// Water in store counts in full as next turn's income only while no other base could beat the
+// jedi and take half of it first; while one could, only the half it would leave counts.
+TEST_F(ComputerTest, CountsItsWaterOnlyWhenNoBaseCanTakeIt) {
+    // Without lasers the worst meteorites leave none of the 250 greenhouses, and the next turn
+    // buys back the 204.55 that feed the 400 workers and draw the newcomers, 5 216 credits at the
+    // dearest price; the worst year end brings 4 396.07 (gold 1 370.07 after thieves, minerals
+    // 1 254, the reward 780, the restaurants 3 192, less 2 200 in wages): 819.96 short. The 500
+    // litres in store sell for at least 1 000 credits, which covers that: the floor is the debt
+    // limit and 60, -940. Half of them leave 319.96 uncovered: the floor is -620.04. At -700
+    // credits the computer builds in the first case; in the second it builds nothing and hires
+    // jedi instead: 186 more than its 20 hold off the rival's 200 and what its cash could add,
+    // for less than an attack would take, and that defence keeps only the debt limit and 60.
+    struct Case {
+        std::int64_t rivalJedi;
+        bool builds;
+    };
+    const Case cases[] = {{0, true}, {200, false}};
+    for (const Case& c : cases) {
+        TwoBases();
+        AtBuildMenu(1);
+        P(1).Restaurants = 4;
+        P(1).Workers = 400;
+        P(1).Greenhouses = 250;
+        P(1).Lasers = 0;
+        P(1).Jedi = 20;
+        P(1).Water = 500;
+        P(1).Credits = -700;
+        P(2).Rank = 2;
+        P(2).Jedi = c.rivalJedi;
+        P(2).Credits = -900;
+        P(2).Water = 0;
+        P(2).Workers = 10;
+        const std::string entry = ComputerEntry(game);
+        EXPECT_EQ(entry != "0" && entry != "6", c.builds) << c.rivalJedi;
+        EXPECT_EQ(entry == "6", !c.builds) << c.rivalJedi;
+    }
+}
+
+// With little to lose (half of 2 000 credits and 10 greenhouses, some 1 200 credits) beside a
+// rival whose 5 000 credits could hire and arm some 240 jedi, the defence is one jedi more than
+// the rival's 10: two purchases from 5. With 20 000 litres in store as well, some 30 000 credits
+// more to lose, beside a rival with no credits, it holds more than the rival's 10 and the 40 its
+// debt allowance of 1 000 credits hires and arms (15 + 10 credits a jedi).
+TEST_F(ComputerTest, HoldsOffWhatARivalCouldBuyWhenMuchIsAtStake) {
+    struct Case {
+        double water;
+        double rivalCredits;
+        std::int64_t least;
+        std::int64_t most;
+    };
+    const Case cases[] = {{0, 5000, 15, 15}, {20000, 0, 51, 1000}};
+    for (const Case& c : cases) {
+        TwoBases();
+        AtBuildMenu(1);
+        P(1).Workers = 200;
+        P(1).DrillTowers = 10;
+        P(1).Restaurants = 4;
+        P(1).Greenhouses = 10;
+        P(1).Lasers = 10;
+        P(1).Credits = 2000;
+        P(1).Water = c.water;
+        P(2).Rank = 5;
+        P(2).Jedi = 10;
+        P(2).Credits = c.rivalCredits;
+        P(2).Water = 0;
+        for (int i = 0; i < 100 && game.Phase == Phase::Build && !TurnEnds(); ++i) {
+            if (ComputerEntry(game) != "6") {
+                break;  // the defence is bought first; what follows is growth
+            }
+            Play();
+        }
+        EXPECT_GE(P(1).Jedi, c.least) << c.water;
+        EXPECT_LE(P(1).Jedi, c.most) << c.water;
+    }
+}
+
+// Its 10 jedi equal the rival's, which the defence would raise by a purchase; the rival's 4 000
+// credits, 2 000 litres and 50 greenhouses make an attack that cannot be lost pay. The computer
+// attacks first: the beaten base has no jedi left and half its credits to hire more.
+TEST_F(ComputerTest, StrikesBeforeItDefends) {
+    TwoBases();
+    AtBuildMenu(1);
+    P(1).Rank = 2;
+    P(1).Workers = 100;
+    P(1).DrillTowers = 5;
+    P(1).Restaurants = 4;
+    P(1).Greenhouses = 50;
+    P(1).Lasers = 10;
+    P(1).Jedi = 10;
+    P(1).Credits = 2000;
+    P(2).Rank = 2;
+    P(2).Jedi = 10;
+    P(2).Credits = 4000;
+    P(2).Water = 2000;
+    P(2).Greenhouses = 50;
+    EXPECT_EQ(ComputerEntry(game), "8");
+    Play();
+    EXPECT_EQ(Play(), "J");
+    EXPECT_EQ(Play(), "2");
+    EXPECT_EQ(P(2).Jedi, 0);
+    EXPECT_DOUBLE_EQ(P(2).Credits, 2000);
 }
 
 TEST_F(ComputerTest, HiresNoJediAgainstBasesThatCannotAttack) {
@@ -194,26 +387,49 @@ TEST_F(ComputerTest, HiresNoJediAgainstBasesThatCannotAttack) {
     EXPECT_NE(ComputerEntry(game), "6");
 }
 
-TEST_F(ComputerTest, AttacksWhenTheBattleIsWonAndThePlunderPays) {
-    Register({"Ola", "Kari", "Per"});
-    AtBuildMenu(1);
-    P(1).Rank = 2;
-    P(1).Restaurants = 4;
-    P(1).Jedi = 30;
-    P(2).Jedi = 40;  // would win
-    P(2).Credits = 9000;
-    P(3).Jedi = 10;  // loses, and has the most to take
-    P(3).Credits = 3000;
-    P(3).Greenhouses = 40;
-    EXPECT_EQ(Play(), "8");
-    ASSERT_EQ(game.Phase, Phase::ConfirmAttack);
-    EXPECT_EQ(Play(), "J");
-    ASSERT_EQ(game.Phase, Phase::AttackTarget);
-    EXPECT_EQ(Play(), "3");
-    EXPECT_TRUE(console.printed("Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres"));
-    EXPECT_EQ(P(3).Greenhouses, 0);
-    EXPECT_EQ(Play(), "");  // the Enter after the battle
-    EXPECT_EQ(game.Phase, Phase::Build);
+// Base 2 has more jedi than ours and the most to take; base 3 has fewer. With the credits for
+// two purchases of jedi (and the weapons that the plunder pays back) the computer buys the jedi
+// that equal base 2's, which wins the battle, and attacks it; without them it attacks base 3.
+TEST_F(ComputerTest, BuysTheJediAnAttackNeedsWhenThePlunderPays) {
+    struct Case {
+        double credits;
+        std::vector<std::string> entries;  // to the Enter after the battle
+        std::int16_t victim;
+        double creditsAfter;
+        std::int64_t jediAfter;
+    };
+    const Case cases[] = {
+        // 2 purchases (150) and the weapons for 40 jedi (400), then half of 9000.
+        {200, {"6", "6", "8", "J", "2", ""}, 2, 200 - 150 - 400 + 4500, 40 - 40 + 1},
+        // From -900 a second purchase would pass the debt limit: the 30 jedi beat base 3's 10,
+        // for the weapons (300) and half of 3000.
+        {-900, {"8", "J", "3", ""}, 3, -900 - 300 + 1500, 30 - 10 + 1},
+    };
+    for (const Case& c : cases) {
+        Register({"Ola", "Kari", "Per"});
+        AtBuildMenu(1);
+        P(1).Rank = 2;
+        P(1).Restaurants = 4;
+        P(1).Jedi = 30;
+        P(1).Credits = c.credits;
+        P(2).Jedi = 40;
+        P(2).Credits = 9000;
+        P(3).Jedi = 10;
+        P(3).Credits = 3000;
+        P(3).Greenhouses = 40;
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            entries.push_back(Play());
+        }
+        EXPECT_EQ(entries, c.entries) << c.credits;
+        EXPECT_TRUE(
+            console.printed("Gratulerer, du slo dem! Du fikk sprengt alle drivhusene deres"));
+        EXPECT_EQ(P(c.victim).Greenhouses, 0) << c.credits;
+        EXPECT_EQ(P(c.victim).Jedi, 0) << c.credits;
+        EXPECT_DOUBLE_EQ(P(1).Credits, c.creditsAfter) << c.credits;
+        EXPECT_EQ(P(1).Jedi, c.jediAfter) << c.credits;
+        EXPECT_EQ(game.Phase, Phase::Build) << c.credits;
+    }
 }
 
 TEST_F(ComputerTest, NeverAttacksABaseWithMoreJedi) {
@@ -278,6 +494,44 @@ TEST_F(ComputerTest, ThePlayersRestartedBaseAnswersTheEnterAfterABankruptcy) {
     game.Phase = Phase::YearEnd;
     EXPECT_EQ(SeatToMove(game), 1);
     EXPECT_EQ(ComputerEntry(game), "");
+}
+
+// The trade never goes back and forth: from states the random player has made, and with
+// credits all around the point where the year end would end in the debt relief, the computer's
+// trade ends within a few entries and never both buys and sells greenhouses in one turn.
+TEST_F(ComputerTest, TheTradeNeverBuysAndSellsBackAndForth) {
+    SplitMixRandom states(31);
+    for (int round = 0; round < 400; ++round) {
+        TwoBases();
+        const auto draw = [&states](double low, double high) {
+            return low + double{states.next()} * (high - low);
+        };
+        P(1).Workers = std::floor(draw(1, 1200));
+        P(1).Greenhouses = std::floor(draw(0, 700));
+        P(1).DrillTowers = std::floor(draw(0, 40));
+        P(1).Restaurants = static_cast<std::int16_t>(draw(0, 4.99));
+        P(1).Jedi = static_cast<std::int64_t>(draw(0, 300));
+        P(1).Transports = static_cast<std::int64_t>(draw(0, 60));
+        P(1).Water = std::floor(draw(0, 3)) == 0 ? 0 : draw(0, 40000);
+        P(1).Credits = draw(-3000, 3000);
+        AtTradeMenu(1, std::round(draw(150, 255)) / 10, std::round(draw(10, 20)) / 5);
+        bool bought = false;
+        bool sold = false;
+        int entries = 0;
+        while (game.Phase != Phase::YearEnd && game.Phase != Phase::Build && entries < 20) {
+            if (game.Phase == Phase::BuyGreenhouses) {
+                bought = true;
+            }
+            if (game.Phase == Phase::SellGreenhouses) {
+                sold = true;
+            }
+            random.push({0.5F, 0.5F, 0.5F, 0.5F, 0.5F});  // the year end's draws, if it comes
+            Play();
+            ++entries;
+        }
+        EXPECT_LT(entries, 20) << "round " << round;
+        EXPECT_FALSE(bought && sold) << "round " << round;
+    }
 }
 
 // Plays seeded games in which some seats are the computer's and the others the random player's,

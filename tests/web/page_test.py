@@ -427,7 +427,15 @@ class WebPageTest(unittest.TestCase):
             ["mnuStopp", "menuitemcheckbox", "Vent litt når info skrives", "V"],
             ["mnuComputer", "menuitem", "Datamaskin", "D"],
             ["mnuComputerMenu", "menu", "mnuComputer", "1"],
-        ] + [[f"mnuSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)] for n in range(1, 7)])
+        ] + [[f"mnuSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)] for n in range(1, 7)] + [
+            ["mnuNet", "menuitem", "Nett", "N"],
+            ["mnuNetMenu", "menu", "mnuNet", "O"],
+            ["mnuRoomOpen", "menuitem", "Opprett rom…", "O"],
+            ["mnuRoomJoin", "menuitem", "Bli med i rom…", "B"],
+            ["mnuRoomLeave", "menuitem", "Forlat rommet", "F"],
+            ["mnuRoomLine", "separator", "", None],
+        ] + [[f"mnuRoomSeat{n}", "menuitemcheckbox", f"Spiller {n}", str(n)]
+             for n in range(1, 7)])
         self.assertEqual(browser.run("return document.getElementById('MenuBar').getAttribute"
                                      "('role')"), "menubar")
         self.assertEqual(browser.text("Command1"), "Map")
@@ -920,12 +928,13 @@ class WebPageTest(unittest.TestCase):
         browser.click("mnuFile")
         self.assertEqual(expanded("mnuFile"), "false")
         size = lambda id_: (lambda box: [box[2] - box[0], box[3] - box[1]])(browser.box(id_))
-        targets = ["mnuFile", "mnuColor", "mnuComputer", "Command1", "Text2"]
+        targets = ["mnuFile", "mnuColor", "mnuComputer", "mnuNet", "Command1", "Text2"]
         for id_ in targets:
             self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
         for title, items in [("mnuFile", ["mnuNew", "mnuExit"]),
                              ("mnuColor", ["mnuBack", "mnuFont", "mnuStopp"]),
-                             ("mnuComputer", [f"mnuSeat{n}" for n in range(1, 7)])]:
+                             ("mnuComputer", [f"mnuSeat{n}" for n in range(1, 7)]),
+                             ("mnuNet", ["mnuRoomOpen", "mnuRoomJoin", "mnuRoomLeave"])]:
             browser.click(title)
             for id_ in items:
                 self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
@@ -940,6 +949,13 @@ class WebPageTest(unittest.TestCase):
         browser.click("ColourCancel")
         browser.idle()
         self.assertEqual(browser.focused(), "Text2")
+        browser.click("mnuNet")
+        browser.click("mnuRoomJoin")
+        browser.until("document.getElementById('RoomDialog').open")
+        for id_ in ["RoomEntry", "RoomOk", "RoomCancel"]:
+            self.assertTrue(all(side >= 44 for side in size(id_)), (id_, size(id_)))
+        browser.click("RoomCancel")
+        browser.until("!document.getElementById('RoomDialog').open")
 
     def test_panel_on_small_screens(self):
         """Every line of the panel can be read or scrolled to at every size: on a phone, on a
@@ -1270,7 +1286,8 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(axe_violations(browser), [], "the panel")
         browser.click("Command1")
         browser.idle()
-        for title, menu in [("mnuFile", "mnuFileMenu"), ("mnuColor", "mnuColorMenu")]:
+        for title, menu in [("mnuFile", "mnuFileMenu"), ("mnuColor", "mnuColorMenu"),
+                            ("mnuNet", "mnuNetMenu")]:
             browser.click(title)
             self.assertTrue(browser.displayed(menu))
             self.assertEqual(axe_violations(browser), [], menu)

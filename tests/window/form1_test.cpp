@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QAccessible>
 #include <QAction>
@@ -188,10 +189,11 @@ TEST_F(WindowTest, TabOrderIsLogButtonInputLine) {
 
 TEST_F(WindowTest, MenusAreInPlace) {
     const QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Fil"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&Rediger"));
     EXPECT_EQ(bar[2]->text(), QStringLiteral("&Datamaskin"));
+    EXPECT_EQ(bar[3]->text(), QStringLiteral("&Nett"));
     struct Item {
         QMenu* menu;
         std::vector<const char*> captions;  // "" is a separator
@@ -199,9 +201,12 @@ TEST_F(WindowTest, MenusAreInPlace) {
     for (const Item& item :
          {Item{form.mnuFile, {"&Ny", "", "&Avslutt"}},
           Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}},
-          Item{form.mnuComputer,
-               {"Spiller &1", "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5",
-                "Spiller &6"}}}) {
+          Item{
+              form.mnuComputer,
+              {"Spiller &1", "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5", "Spiller &6"}},
+          Item{form.mnuNet,
+               {"&Opprett rom…", "&Bli med i rom…", "&Forlat rommet", "", "Spiller &1",
+                "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5", "Spiller &6"}}}) {
         const QList<QAction*> actions = item.menu->actions();
         ASSERT_EQ(actions.size(), static_cast<qsizetype>(item.captions.size()));
         for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -219,6 +224,16 @@ TEST_F(WindowTest, MenusAreInPlace) {
         EXPECT_FALSE(seat->isChecked());
         EXPECT_FALSE(seat->isEnabled());
     }
+    // With no room: Forlat rommet is disabled, and the room's seats do not show.
+    EXPECT_TRUE(form.mnuOpenRoom->isEnabled());
+    EXPECT_TRUE(form.mnuJoinRoom->isEnabled());
+    EXPECT_FALSE(form.mnuLeaveRoom->isEnabled());
+    EXPECT_FALSE(form.mnuNetLine->isVisible());
+    for (QAction* seat : form.mnuNetSeat) {
+        EXPECT_TRUE(seat->isCheckable());
+        EXPECT_FALSE(seat->isVisible());
+    }
+    EXPECT_FALSE(form.inRoom());
 }
 
 // --- Layout
@@ -906,9 +921,12 @@ TEST_F(WindowTest, DatamaskinHandsASeatToTheComputerAndBackAtItsNextPrompt) {
     // The computer waited the switchable pause before its first entry and played the turn.
     ASSERT_FALSE(pauses.empty());
     EXPECT_EQ(pauses.front(), 500);
-    EXPECT_TRUE(
-        logLines().contains(QStringLiteral("1.Kjøp drivhus  2.Selg drivhus  3.Kjøp vann  "
-                                           "4.Selg vann (Skriv 0 for neste) 4")));
+    // Its turn ended with its 0 at the build menu, echoed as a typed entry is (the start of the
+    // turn may be past the log's 7000 characters by now).
+    const QStringList lines = logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Hva vil du gjøre? (0 for neste)  0"));
+    }));
     EXPECT_EQ(form.game().CurrentPlayer, 2);
     EXPECT_EQ(form.game().Phase, Phase::Trade);
     expectDocumentShowsLog();

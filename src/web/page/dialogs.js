@@ -11,7 +11,7 @@ export function dialogOpen() {
 }
 
 // Shows a modal box; resolves with the value of the button that closed it ('' for Escape).
-function modal(dialog, first) {
+export function modal(dialog, first) {
     return new Promise((resolve) => {
         dialog.returnValue = '';
         dialog.addEventListener('close', () => resolve(dialog.returnValue), {once: true});

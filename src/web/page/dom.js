@@ -55,3 +55,13 @@ export function firstLine(text) {
     const at = rules.module.firstLineBreak(text);
     return at < 0 ? text : text.slice(0, at);
 }
+
+// The decimal separator of the browser's language, which the game writes numbers with.
+export function decimalSeparator() {
+    try {
+        const parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+        return parts.find((part) => part.type === 'decimal')?.value ?? '.';
+    } catch {
+        return '.';
+    }
+}

@@ -2,19 +2,10 @@
 //
 // Query parameters: seed=N plays with the built-in generator fixed at seed N, exactly as
 // selvarn-replay --seed N.
-import {Command1, Text2, hook, nextFrame, rules} from './dom.js';
+import {Command1, Text2, decimalSeparator, hook, nextFrame, rules} from './dom.js';
 import {draw, forward} from './playback.js';
 
 Command1.addEventListener('click', () => forward((game) => game.mapButton()));
-
-function decimalSeparator() {
-    try {
-        const parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
-        return parts.find((part) => part.type === 'decimal')?.value ?? '.';
-    } catch {
-        return '.';
-    }
-}
 
 // Entries and commands given before the rules are loaded are handed over once the greeting is
 // drawn.

@@ -1,9 +1,9 @@
-// The menu bar: Fil, Rediger and Datamaskin, by mouse, touch and keyboard.
+// The menu bar: Fil, Rediger, Datamaskin and Nett, by mouse, touch and keyboard.
 import {Text2, byId} from './dom.js';
 import {dialogOpen} from './dialogs.js';
 
 export const menuBar = byId('MenuBar');
-export const titles = [byId('mnuFile'), byId('mnuColor'), byId('mnuComputer')];
+export const titles = [byId('mnuFile'), byId('mnuColor'), byId('mnuComputer'), byId('mnuNet')];
 let openMenu = null;
 // The menu the mouse opened by moving onto its title while another was open: a click on that
 // title then keeps it open, as it opens a closed one.
@@ -23,7 +23,9 @@ export function keepFocus(element) {
 }
 
 const listOf = (title) => byId(title.getAttribute('aria-controls'));
-const itemsOf = (title) => [...listOf(title).querySelectorAll('[role^="menuitem"]')];
+// The items a menu shows (Nett's seats only while this screen is in a room).
+const itemsOf = (title) =>
+    [...listOf(title).querySelectorAll('[role^="menuitem"]:not([hidden])')];
 
 export function open(title, focusItem) {
     if (openMenu !== title) {

@@ -1,0 +1,122 @@
+"""A room server for the page's room tests: the game's own scripts/room-server (Debian's
+nats-server with JetStream and its WebSocket listener), on the loopback address, on ports of the
+range SELVARN_ROOM_PORTS gives (the first free pair), with a store of its own that ends with it.
+"""
+
+import atexit
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+
+SCRIPT = os.environ.get("SELVARN_ROOM_SERVER", "")
+PORTS = os.environ.get("SELVARN_ROOM_PORTS", "14300-14399")
+START_SECONDS = 60
+
+
+def free_port_pair(taken):
+    """Two ports of the range next to each other that nothing listens on, none of them taken."""
+    first, last = (int(part) for part in PORTS.split("-"))
+    for port in range(first, last, 2):
+        if port in taken:
+            continue
+        try:
+            for candidate in (port, port + 1):
+                with socket.socket() as probe:
+                    probe.bind(("127.0.0.1", candidate))
+        except OSError:
+            continue
+        return port, port + 1
+    raise RuntimeError("no free ports in %s" % PORTS)
+
+
+def closed_port():
+    """A port of the range where no server answers, kept so until the socket returned is closed:
+    the socket holds it without listening, so a connection to it is refused and no other test
+    can start a server on it meanwhile. (socket, port)."""
+    first, last = (int(part) for part in PORTS.split("-"))
+    for port in range(first, last + 1):
+        holder = socket.socket()
+        try:
+            holder.bind(("127.0.0.1", port))
+        except OSError:
+            holder.close()
+            continue
+        return holder, port
+    raise RuntimeError("no free port in %s" % PORTS)
+
+
+class RoomServer:
+    """scripts/room-server until stop(); start() again brings it back on the same ports and
+    store, with the rooms it kept."""
+
+    def __init__(self):
+        self.store = tempfile.mkdtemp(prefix="selvarn-rooms-")
+        atexit.register(shutil.rmtree, self.store, ignore_errors=True)
+        self.process = None
+        self.started = False
+        self.tried = set()
+        self.port = self.ws_port = None
+        self.start()
+
+    @property
+    def ws(self):
+        return "ws://127.0.0.1:%d" % self.ws_port
+
+    def start(self):
+        while True:
+            if self.port is None:
+                self.port, self.ws_port = free_port_pair(self.tried)
+                self.tried.add(self.port)
+            if self.launch():
+                self.started = True
+                return
+            if self.started:
+                raise RuntimeError("the room server did not start again on its ports")
+            self.port = self.ws_port = None
+
+    def launch(self):
+        """Starts the script and waits for the line that says where it listens (bounded), or its
+        end: whether it started."""
+        self.process = subprocess.Popen(
+            [SCRIPT, "--port", str(self.port), "--ws-port", str(self.ws_port),
+             "--store", self.store],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+        ready = threading.Event()
+        lines = []
+
+        def watch():
+            for line in self.process.stdout:
+                lines.append(line)
+                if line.startswith("room server: address"):
+                    ready.set()
+            ready.set()
+        threading.Thread(target=watch, daemon=True).start()
+        ready.wait(START_SECONDS)
+        if self.process.poll() is None and any(
+                line.startswith("room server: address") for line in lines):
+            return True
+        self.stop()
+        return False
+
+    def stop(self):
+        """Stops the script (it stops its server cleanly) and waits for its end."""
+        if self.process is None:
+            return
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        try:
+            self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=60)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        self.process = None
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.store, ignore_errors=True)
