@@ -200,19 +200,21 @@ CATCH_ERRORS = """
 
 
 class Xvfb:
-    """An X display of its own (xvfb-run -a), for an engine that needs one, until close(). The
-    display ends with this process too: xvfb-run ends it when its command's input closes."""
+    """An X display of its own (scripts/with-xvfb: the server picks a free one), for an engine
+    that needs one, until close(). The display ends with this process too: with-xvfb ends it when
+    its command's input closes."""
 
     def __init__(self):
         self.process = subprocess.Popen(
-            ["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", "sh", "-c",
+            [os.path.join(HERE, "..", "..", "scripts", "with-xvfb"), "-s", "-screen 0 1920x1200x24",
+             "sh", "-c",
              'echo "$DISPLAY $XAUTHORITY"; exec cat >/dev/null'],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         started = self.process.stdout.readline().split()
         self.process.stdout.close()
         if len(started) != 2:
             self.close()
-            raise RuntimeError("xvfb-run started no display (status %s)" % self.process.returncode)
+            raise RuntimeError("with-xvfb started no display (status %s)" % self.process.returncode)
         self.display, self.authority = started
 
     def close(self):
@@ -520,6 +522,23 @@ class Page:
 
     def idle(self):
         self.wait("selvarn.idle()")
+
+    def hold_timer(self):
+        """The test stands in for the page's one timer: each wait of the session's lasts until
+        release_timer(), so what the test checks during a pause is checked during one, however
+        slow the machine."""
+        self.run("selvarn.holdTimer()")
+
+    def release_timer(self):
+        """Ends the held waits and gives the timer back to the clock."""
+        self.run("selvarn.releaseTimer()")
+
+    def settle(self):
+        """Waits until what the page has been given is laid out and its observers and scroll
+        events have run: two animation frames (a resize or a scroll seen in one frame is
+        answered by the end of the next)."""
+        self.wait("new Promise((resolve) => requestAnimationFrame(() => "
+                  "requestAnimationFrame(() => resolve())))")
 
     def text(self, id_):
         return self.run("return document.getElementById(arguments[0]).textContent", id_)

@@ -662,7 +662,9 @@ class WebPageTest(unittest.TestCase):
         for entry in entries[:n - 1]:
             browser.enter(entry)
 
-        # The entry that pauses, then keys at once: they arrive while it pauses.
+        # The entry that pauses, then keys at once: they arrive while it pauses, as the test holds
+        # the page's timer until it has looked.
+        browser.hold_timer()
         browser.keys(*entries[n - 1], Keys.ENTER, "x", "y", Keys.BACKSPACE, "1", Keys.HOME, "2")
         self.assertTrue(browser.run("return selvarn.busy"))
         self.assertEqual(browser.value("Text2"), "2x1")
@@ -679,6 +681,9 @@ class WebPageTest(unittest.TestCase):
                          if kind == "P" and any(k == "S" and ms != "0" for k, ms in pausing[i:])]
         self.assertIn(during.rsplit("\r\n", 1)[-1], before_pauses)
         self.assertTrue(any(after_pausing.startswith(during[c:]) for c in range(len(during))))
+        browser.until("selvarn.heldWaits() > 0")
+        self.assertEqual(browser.run("return selvarn.heldWaits()"), 1)
+        browser.release_timer()
         browser.idle()
 
         self.assertEqual(browser.log(), page.log_after(entries[:n] + ["2x1"], PLAY_SEED))
@@ -698,6 +703,7 @@ class WebPageTest(unittest.TestCase):
         browser = self.open(seed=PLAY_SEED)
         for entry in entries[:n - 1]:
             browser.enter(entry)
+        browser.hold_timer()
         browser.keys(*entries[n - 1], Keys.ENTER)
         self.assertTrue(browser.run("return selvarn.busy"))
         browser.chord(Keys.ALT, "m")
@@ -705,6 +711,7 @@ class WebPageTest(unittest.TestCase):
         browser.keys("5", Keys.ENTER, "6", Keys.ENTER, "7")
         self.assertEqual(browser.value("Text2"), "7")
         self.assertTrue(browser.run("return selvarn.busy"))
+        browser.release_timer()
         browser.idle()
         self.assertEqual(browser.text("Command1"), "Text")
         self.assertEqual(browser.text("Label1"), page.panel_text(reference.panel(n)))
@@ -748,12 +755,14 @@ class WebPageTest(unittest.TestCase):
         for entry in entries[len(played):n - 1]:
             browser.enter(entry)
             played.append(entry)
+        browser.hold_timer()
         browser.keys(*entries[n - 1], Keys.ENTER)
         played.append(entries[n - 1])
         self.assertTrue(browser.run("return selvarn.busy"))
         paste("1\n2")
         self.assertEqual(browser.value("Text2"), "1")
         self.assertTrue(browser.run("return selvarn.busy"))
+        browser.release_timer()
         browser.idle()
         self.assertEqual(browser.value("Text2"), "1")
         self.assertEqual(browser.log(), page.log_after(played, PLAY_SEED))
@@ -838,7 +847,9 @@ class WebPageTest(unittest.TestCase):
                           "return t.scrollHeight - t.scrollTop - t.clientHeight;")
                 self.assertLessEqual(browser.run(at_end), 2)
                 browser.resize(width + 200, height - 200)
-                time.sleep(0.3)
+                browser.until("innerWidth === %d && innerHeight === %d"
+                              % (width + 200, height - 200))
+                browser.settle()
                 self.assertLessEqual(browser.run(at_end), 2)
                 # Scrolled up, the same line stays at the top of the view when the width
                 # changes and the lines wrap anew.
@@ -846,12 +857,17 @@ class WebPageTest(unittest.TestCase):
                             "const top = t.getBoundingClientRect().top + 4;"
                             "return [...t.querySelectorAll('.group > div')].findIndex("
                             "(line) => line.getBoundingClientRect().bottom > top);")
-                browser.run("document.getElementById('Text1').scrollTop = 60")
-                time.sleep(0.1)
+                # The player's scroll, until the page has seen it.
+                browser.wait("new Promise((resolve) => {"
+                             " const t = document.getElementById('Text1');"
+                             " t.addEventListener('scroll', () => resolve(), {once: true});"
+                             " t.scrollTop = 60; })")
+                browser.settle()
                 line = browser.run(top_line)
                 self.assertGreater(line, 0)
                 browser.resize(width, height)
-                time.sleep(0.3)
+                browser.until("innerWidth === %d && innerHeight === %d" % (width, height))
+                browser.settle()
                 self.assertEqual(browser.run(top_line), line)
                 self.assertGreater(browser.run(at_end), 100)
                 browser.enter("")
@@ -876,7 +892,7 @@ class WebPageTest(unittest.TestCase):
             with self.subTest(width=width):
                 browser.resize(width, 740)
                 browser.until("innerWidth === %d" % width)
-                time.sleep(0.2)
+                browser.settle()
                 size = float(browser.computed("Text1", "font-size")[:-2])
                 self.assertGreaterEqual(size, 9)
                 self.assertLessEqual(size, 16)
@@ -958,7 +974,7 @@ class WebPageTest(unittest.TestCase):
             with self.subTest(width=width, height=height):
                 browser.resize(width, height)
                 browser.until("innerWidth === %d" % width)
-                time.sleep(0.2)
+                browser.settle()
                 label, text2 = browser.box("Label1"), browser.box("Text2")
                 self.assertLessEqual(label[3], text2[1] + 1)
                 self.assertGreaterEqual(label[1], 0)
@@ -1007,7 +1023,7 @@ class WebPageTest(unittest.TestCase):
             browser.enter(entry)
         browser.resize(360, 380)
         browser.until("innerHeight === 380")
-        time.sleep(0.3)
+        browser.settle()
         text2 = browser.box("Text2")
         self.assertGreaterEqual(text2[1], 0)
         self.assertLessEqual(text2[3], 380 + 0.5)

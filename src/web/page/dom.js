@@ -2,6 +2,11 @@
 //
 // Hook for tests and benchmarks, window.selvarn:
 //   ready          a promise, resolved once the greeting is painted
+//   holdTimer()    holds the page's one timer: each wait of the session's lasts until
+//                  releaseTimer()
+//   heldWaits()    the number of waits held
+//   releaseTimer() ends the held waits, as the timer firing would, and gives the timer back to
+//                  the clock
 //   idle()         a promise, resolved when no entry or command is handled or played back or
 //                  waits, the log's view has gone to its end and the live region holds the
 //                  lines shown

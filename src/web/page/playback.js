@@ -22,6 +22,12 @@ let focusAfter = false;
 // When the Enter handled at once was pressed, for hook.lastTurnMs.
 let turnFrom;
 const idleWaiters = [];
+// The waits a test holds (hook.holdTimer), each one's end; null when the timer runs.
+let held = null;
+
+// The one timer: a wait of the session's lasts its milliseconds, or while a test holds the timer,
+// until the test lets it go.
+const wait = (ms) => (held === null ? sleep(ms) : new Promise((resolve) => held.push(resolve)));
 
 // Resolves once the log's view is at its end and the live region holds what was shown.
 const shown = () => Promise.all([log.scrolled, live.added]);
@@ -107,7 +113,7 @@ export function draw(steps) {
                 }
                 break;
             case 'wait':
-                later(step.value === 0 ? sleep(0) : nextFrame().then(() => sleep(step.value)),
+                later(step.value === 0 ? wait(0) : nextFrame().then(() => wait(step.value)),
                     () => rules.game.tick());
                 return;
         }
@@ -154,3 +160,16 @@ export function forwardEntry(text, pressedAt) {
 Object.defineProperty(hook, 'busy', {get: () => rules.game === null ? !hook.loaded : busy()});
 hook.idle = () => (hook.busy ? new Promise((resolve) => idleWaiters.push(resolve)) : shown());
 hook.logText = () => log.text;
+// A test stands in for the timer: what it checks during a pause is then checked during one, however
+// slow the machine. The page itself never holds it.
+hook.holdTimer = () => {
+    held ??= [];
+};
+hook.heldWaits = () => (held === null ? 0 : held.length);
+hook.releaseTimer = () => {
+    const ends = held ?? [];
+    held = null;
+    for (const end of ends) {
+        end();
+    }
+};
