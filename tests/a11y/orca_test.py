@@ -270,9 +270,12 @@ class OrcaTest(OrcaSession):
 
 # The computer's game: its seed, and the events that set it up as selvarn-replay --steps reads
 # them (the window gets the same by the keyboard). With the pauses off the computer waits nothing
-# before its entries; the rules' own pauses in this seed's game (six seconds in all) part its
-# lines into a few announcements.
-SEED = 37
+# before its entries; the rules' own pauses in this seed's game (310 of them, mostly the attacks',
+# 465 seconds in all) part its lines into some 330 announcements. The window makes each of those
+# pauses last at most LONGEST_PAUSE_MS, so that the game is over in about a minute: still a pause
+# between two announcements, at most five of them a second.
+SEED = 21
+LONGEST_PAUSE_MS = 200
 SETUP = ["enter 6"] + ["enter " + name for name in "ABCDEF"] + ["pauses"] + \
     ["computer %d" % seat for seat in range(1, 7)]
 
@@ -298,7 +301,7 @@ class OrcaComputerTest(OrcaSession):
         self.assertIn("(Press Enter to play again)", expected[-1])
         self.assertTrue(any(" har fått over 10 000 kreditter" in line for line in expected))
 
-        self.start_game(str(SEED))
+        self.start_game(str(SEED), str(LONGEST_PAUSE_MS))
         self.enter("6", "notification Hva er ditt navn, spiller 1?")
         for name in "ABCDE":
             self.enter(name, "Hva er dittt navn, spiller", whole=False)

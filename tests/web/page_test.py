@@ -1203,6 +1203,13 @@ class WebPageTest(unittest.TestCase):
         for entry in ["6", *names]:
             browser.enter(entry)
         browser.run(LIVE_RECORDER)
+        # The test stands in for the page's one timer: a wait of the session's ends at the test's
+        # next look, some 20 ms on, however long the rules' own pause (an attack's seconds); the
+        # game's 400 or so pauses then pass in seconds, each still painted before it ends.
+        browser.run("selvarn.holdTimer();"
+                    "window.selvarnTicker = setInterval(() => {"
+                    "  if (selvarn.heldWaits() > 0) { selvarn.releaseTimer(); selvarn.holdTimer(); }"
+                    "}, 20);")
         browser.chord(Keys.ALT, "r")
         browser.keys("v")
         for seat in range(1, 7):
@@ -1213,6 +1220,7 @@ class WebPageTest(unittest.TestCase):
         while browser.run("return selvarn.busy") and time.monotonic() < end:
             time.sleep(0.2)
         self.assertFalse(browser.run("return selvarn.busy"), "the game never ended")
+        browser.run("clearInterval(window.selvarnTicker); selvarn.releaseTimer();")
         browser.idle()
         batches = browser.run("return window.selvarnLive.map((b) => [b.lines, b.frames])")
         self.assertEqual([line for lines, frames in batches for line in lines], expected)
