@@ -292,6 +292,11 @@ void onMessage(natsConnection *, natsSubscription *, natsMsg *msg, void *closure
         }
     } else {
         screen.log.push_back({sequence, prompt, id, ms});
+        if (options.events) {
+            std::printf("counted %ld seat %d at %lld\n", prompt, screen.seat,
+                        static_cast<long long>(ms));
+            std::fflush(stdout);
+        }
         auto sent = room.sent.find(prompt);
         if (sent != room.sent.end() && sent->second.id == id) {
             std::lock_guard lat(latencyMutex);
@@ -439,6 +444,9 @@ void subscribe(Screen &screen, jsCtx *js, uint64_t startSequence) {
     jsSubOptions_Init(&so);
     so.Stream = "SELVARN";
     so.Ordered = true;
+    // The server's heartbeat every second: a consumer lost with its node is noticed after two
+    // missed ones and made again from the next sequence on a node that holds the stream.
+    so.Config.Heartbeat = 1000LL * 1000 * 1000;
     if (startSequence > 1) {
         so.Config.DeliverPolicy = js_DeliverByStartSequence;
         so.Config.OptStartSeq = startSequence;
