@@ -9,7 +9,8 @@
 //
 //   selvarn-room-bots play --servers URL[,URL...] (--room ID ... | --rooms N --prefix P)
 //       [--players 4] [--seats 1,2,3,4] [--entries N] [--interval-ms 100] [--duration-s S]
-//       [--deadline-s S] [--connections C] [--retry-ms 2000] [--report FILE] [--events]
+//       [--deadline-s S] [--connections C] [--retry-ms 2000] [--heartbeat-ms 1000]
+//       [--report FILE] [--events]
 //   selvarn-room-bots read --servers URL[,URL...] (--room ID ... | --rooms N --prefix P)
 //       [--report FILE]
 //
@@ -68,6 +69,7 @@ struct Options {
     double deadlineS = 600;
     int connections = 1;
     int retryMs = 2000;
+    int heartbeatMs = 1000;
     std::string report;
     bool events = false;
 };
@@ -128,6 +130,7 @@ Options parse(int argc, char **argv) {
         else if (a == "--deadline-s") o.deadlineS = std::atof(value());
         else if (a == "--connections") o.connections = std::max(1, number(value(), "--connections"));
         else if (a == "--retry-ms") o.retryMs = std::max(100, number(value(), "--retry-ms"));
+        else if (a == "--heartbeat-ms") o.heartbeatMs = std::max(100, number(value(), "--heartbeat-ms"));
         else if (a == "--report") o.report = value();
         else if (a == "--events") o.events = true;
         else usage("unknown option " + a);
@@ -181,6 +184,7 @@ struct Room;
 struct Screen {
     Room *room = nullptr;
     int seat = 0;
+    size_t link = 0;
     jsCtx *js = nullptr;
     natsSubscription *sub = nullptr;
     std::vector<Counted> log;
@@ -277,8 +281,7 @@ void onMessage(natsConnection *, natsSubscription *, natsMsg *msg, void *closure
     std::string id = headerOf(msg, "Nats-Msg-Id");
     int64_t ms = nowMs();
     std::lock_guard lock(room.mutex);
-    if (sequence <= screen.lastSequence) {  // the ordered consumer never does this
-        ++screen.passedOver;
+    if (sequence <= screen.lastSequence) {  // read again, after following the room anew
         natsMsg_Destroy(msg);
         return;
     }
@@ -401,7 +404,38 @@ void timerLoop(std::atomic<bool> &done) {
     }
 }
 
-natsOptions *connectionOptions() {
+// Links back after a loss, whose screens follow their rooms anew from their last sequence: an
+// ordered consumer that could not be made again while the link was down is not tried again.
+std::mutex lostMutex;
+std::condition_variable lostWake;
+std::vector<size_t> relinked;
+std::vector<Screen *> stale;  // screens whose consumer's heartbeat stopped
+std::map<natsSubscription *, Screen *> screenOf;
+
+void onReconnected(natsConnection *, void *closure) {
+    {
+        std::lock_guard lock(lostMutex);
+        relinked.push_back(reinterpret_cast<size_t>(closure));
+    }
+    lostWake.notify_one();
+    if (options.events) {
+        std::printf("reconnected at %lld\n", static_cast<long long>(nowMs()));
+        std::fflush(stdout);
+    }
+}
+
+void onError(natsConnection *, natsSubscription *sub, natsStatus status, void *) {
+    if (status != NATS_MISSED_HEARTBEAT || !sub) return;
+    {
+        std::lock_guard lock(lostMutex);
+        auto it = screenOf.find(sub);
+        if (it == screenOf.end()) return;
+        stale.push_back(it->second);
+    }
+    lostWake.notify_one();
+}
+
+natsOptions *connectionOptions(size_t index) {
     natsOptions *opts = nullptr;
     check(natsOptions_Create(&opts), "options");
     std::vector<const char *> urls;
@@ -418,6 +452,9 @@ natsOptions *connectionOptions() {
     check(natsOptions_SetReconnectBufSize(opts, 8 * 1024 * 1024), "buffer");
     check(natsOptions_UseGlobalMessageDelivery(opts, true), "delivery");
     check(natsOptions_SetTimeout(opts, 2000), "timeout");
+    check(natsOptions_SetReconnectedCB(opts, onReconnected, reinterpret_cast<void *>(index)),
+          "reconnected");
+    check(natsOptions_SetErrorHandler(opts, onError, nullptr), "errors");
     return opts;
 }
 
@@ -429,8 +466,9 @@ struct Link {
 std::vector<Link> connect(int count, Room *ackRoomFor /* unused: acks find their room */) {
     (void)ackRoomFor;
     std::vector<Link> links(static_cast<size_t>(count));
-    for (auto &l : links) {
-        natsOptions *opts = connectionOptions();
+    for (size_t i = 0; i < links.size(); ++i) {
+        auto &l = links[i];
+        natsOptions *opts = connectionOptions(i);
         check(natsConnection_Connect(&l.nc, opts), "connect");
         natsOptions_Destroy(opts);
     }
@@ -443,16 +481,13 @@ void subscribe(Screen &screen, jsCtx *js, uint64_t startSequence) {
     jsSubOptions so;
     jsSubOptions_Init(&so);
     so.Stream = "SELVARN";
-    so.Ordered = true;
-    // The server's heartbeat every second: a consumer lost with its node is noticed after two
-    // missed ones and made again from the next sequence on a node that holds the stream.
-    so.Config.Heartbeat = 1000LL * 1000 * 1000;
-    if (startSequence > 1) {
-        so.Config.DeliverPolicy = js_DeliverByStartSequence;
-        so.Config.OptStartSeq = startSequence;
-    } else {
-        so.Config.DeliverPolicy = js_DeliverAll;
-    }
+    so.Config.AckPolicy = js_AckNone;
+    so.Config.FilterSubject = screen.room->subject.c_str();
+    // The server's heartbeat (every second by default): a consumer lost with its node is noticed
+    // after two missed ones and made again from the next sequence on a node that holds the stream.
+    so.Config.Heartbeat = static_cast<int64_t>(options.heartbeatMs) * 1000 * 1000;
+    so.Config.DeliverPolicy = js_DeliverByStartSequence;
+    so.Config.OptStartSeq = std::max<uint64_t>(startSequence, 1);
     jsErrCode jerr = static_cast<jsErrCode>(0);
     natsStatus s = NATS_ERR;
     // A consumer is made through the stream's leader: while one is elected, try again.
@@ -463,6 +498,8 @@ void subscribe(Screen &screen, jsCtx *js, uint64_t startSequence) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     check(s, "subscribe");
+    std::lock_guard lock(lostMutex);
+    screenOf[screen.sub] = &screen;
 }
 
 int percentile(std::vector<int> &v, double p) {
@@ -516,9 +553,50 @@ int play() {
         check(natsConnection_JetStream(&js, l.nc, &jo), "jetstream");
         readContexts.push_back(js);
     }
+    std::thread resubscriber([&] {
+        std::unique_lock lock(lostMutex);
+        while (!done) {
+            if (relinked.empty() && stale.empty()) {
+                lostWake.wait_for(lock, std::chrono::milliseconds(100));
+                continue;
+            }
+            std::vector<Screen *> again;
+            for (size_t index : relinked)
+                for (auto &room : rooms)
+                    for (auto &screen : room->screens)
+                        if (screen->link == index) again.push_back(screen.get());
+            again.insert(again.end(), stale.begin(), stale.end());
+            relinked.clear();
+            stale.clear();
+            std::sort(again.begin(), again.end());
+            again.erase(std::unique(again.begin(), again.end()), again.end());
+            for (Screen *screen : again) screenOf.erase(screen->sub);
+            lock.unlock();
+            for (Screen *screen : again) {
+                if (!screen->sub) continue;
+                uint64_t from = 0;
+                {
+                    std::lock_guard roomLock(screen->room->mutex);
+                    from = screen->lastSequence + 1;
+                }
+                natsSubscription_Unsubscribe(screen->sub);
+                natsSubscription_Destroy(screen->sub);
+                screen->sub = nullptr;
+                subscribe(*screen, readContexts[screen->link], from);
+                if (options.events) {
+                    std::printf("followed anew from %llu seat %d at %lld\n",
+                                static_cast<unsigned long long>(from), screen->seat,
+                                static_cast<long long>(nowMs()));
+                    std::fflush(stdout);
+                }
+            }
+            lock.lock();
+        }
+    });
     for (auto &room : rooms) {
         for (auto &screen : room->screens) {
-            subscribe(*screen, readContexts[readers++ % readContexts.size()], 1);
+            screen->link = readers++ % readContexts.size();
+            subscribe(*screen, readContexts[screen->link], 1);
             std::lock_guard lock(room->mutex);
             if (screen->log.empty() && screen->lastSequence == 0) next(*screen, nowMs() - options.intervalMs);
         }
@@ -564,12 +642,15 @@ int play() {
     done = true;
     queueWake.notify_all();
     timer.join();
+    lostWake.notify_all();
+    resubscriber.join();
     for (auto &room : rooms) {
         std::lock_guard lock(room->mutex);
         room->stopped = true;
     }
     for (auto &room : rooms)
         for (auto &screen : room->screens) {
+            if (!screen->sub) continue;
             natsSubscription_Unsubscribe(screen->sub);
             natsSubscription_Destroy(screen->sub);
         }
@@ -628,6 +709,12 @@ int play() {
         }
         out << "}}";
     }
+    // Every screen's time from an entry sent here to its arrival, by whole milliseconds (the last
+    // bucket holds the rest), so that several runs' figures add up.
+    std::vector<long> histogram(2001, 0);
+    for (int ms : lat) ++histogram[static_cast<size_t>(std::clamp(ms, 0, 2000))];
+    out << "],\"latency_histogram\":[";
+    for (size_t i = 0; i < histogram.size(); ++i) out << (i ? "," : "") << histogram[i];
     out << "],\"latency_ms\":{\"count\":" << lat.size() << ",\"p50\":" << percentile(lat, 0.5)
         << ",\"p99\":" << percentile(lat, 0.99) << ",\"max\":" << percentile(lat, 1.0)
         << "},\"entries_per_second\":" << (seconds > 0 ? static_cast<double>(counted) / static_cast<double>(options.seats.size()) / seconds : 0)

@@ -220,7 +220,22 @@ class Cluster:
         raise Failed("no %s within %d s" % (what, limit_s))
 
     def current(self, node):
-        return self.http(node, "/healthz") == '{"status":"ok"}'
+        """NODE holds the stream up to date: it leads it, or its leader says so."""
+        leader = self.leader([n for n in (1, 2, 3) if n != node] + [node])
+        if not leader:
+            return False
+        if leader == node:
+            return True
+        text = self.http(leader, "/jsz?acc=ROOMS&streams=true")
+        if not text:
+            return False
+        for account in json.loads(text).get("account_details") or []:
+            for stream in account.get("stream_detail") or []:
+                if stream["name"] == "SELVARN":
+                    for replica in (stream.get("cluster") or {}).get("replicas") or []:
+                        if replica["name"] == "n%d" % node:
+                            return replica.get("current", False)
+        return False
 
 
 class Bots:
@@ -229,6 +244,7 @@ class Bots:
 
     def __init__(self, network, host, bots, cluster, room, seats, entries, folder, deadline):
         self.report = os.path.join(folder, "%s.json" % host)
+        self.events = open(os.path.join(folder, "%s.events" % host), "w")
         self.lines = []
         self.cond = threading.Condition()
         command = network.exec(host, bots, "play", "--servers", cluster.servers(), "--room", room,
@@ -243,6 +259,8 @@ class Bots:
 
     def read(self):
         for line in self.process.stdout:
+            self.events.write(line)
+            self.events.flush()
             with self.cond:
                 self.lines.append(line.split())
                 self.cond.notify_all()
