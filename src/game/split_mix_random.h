@@ -20,6 +20,9 @@ class SplitMixRandom final : public RandomSource {
     float next() override;
     void reseed() override;
 
+    // Where the sequence stands: a room's digest holds it.
+    std::uint64_t state() const { return state_; }
+
   private:
     std::uint64_t state_;
     bool fixedSeed_;

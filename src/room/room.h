@@ -159,6 +159,8 @@ class Room {
 
     // The connection to the server was lost or is back.
     Output connection(bool up);
+    // The server refused a message because the room holds all it can.
+    Output roomFull();
     // A presence message of the room's here subject; and a key no longer heard.
     Output heard(const Message& message);
     Output silent(std::string_view key);
@@ -194,7 +196,20 @@ class Room {
 
   private:
     struct State;
+    // What the steps of the screen's session become in a room, and the room's own work once the
+    // screen's session is idle.
+    void pump(Output& out);
+    void sendTyped(Output& out);
+    void armComputer(Output& out);
+    Verdict judge(const Message& message, Output& out);
+    void count(const Body& body, Output& out);
+    void keep(Steps steps, Output& out);
+    void notify(Output& out, Notice::Kind kind, int seat, std::string text);
+    bool holds(std::string_view key) const;
+    std::string publishOwn(Body body, Output& out);
+
     friend struct RoomBackdoor;  // tests alter the judge's game
+    Session& judgeSession();
 
     std::string id_;
     PublicKey keyBytes_;

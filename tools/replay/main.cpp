@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "replay.h"
+#include "room_play.h"
 #include "session.h"
 
 namespace {
@@ -25,6 +26,12 @@ constexpr std::string_view kUsageOptions[] = {
     "[--decimal-separator C]",
     "[--computer SEATS]",
     "[--record FILE]",
+    "[--room LINK | --open SERVER [--players N]]",
+    "[--seats SEATS]",
+    "[--watch]",
+    "[--name NAME]",
+    "[--keys DIR]",
+    "[--until N]",
 };
 
 int UsageError(std::string_view why) {
@@ -38,9 +45,48 @@ int UsageError(std::string_view why) {
 
 // Reads the options; nothing when they are good, else why not.
 std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay::Options& options,
+                                          selvarn::replay::RoomOptions& room,
                                           std::optional<std::string>& recordFile) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--watch") {
+            room.watch = true;
+            continue;
+        }
+        if (arg == "--room" || arg == "--open" || arg == "--players" || arg == "--seats" ||
+            arg == "--name" || arg == "--keys" || arg == "--until") {
+            if (i + 1 >= argc) {
+                return std::string(arg) + " needs a value";
+            }
+            const std::string_view value = argv[++i];
+            if (arg == "--room") {
+                room.link = std::string(value);
+            } else if (arg == "--open") {
+                room.server = std::string(value);
+            } else if (arg == "--players") {
+                if (value.size() != 1 || value[0] < '2' || value[0] > '6') {
+                    return std::string("--players needs a number from 2 to 6");
+                }
+                room.players = value[0] - '0';
+            } else if (arg == "--seats") {
+                const auto seats = selvarn::replay::ParseSeats(value);
+                if (!seats) {
+                    return std::string(
+                        "--seats needs seat numbers from 1 to 6, separated by commas");
+                }
+                room.seats = *seats;
+            } else if (arg == "--name") {
+                room.name = std::string(value);
+            } else if (arg == "--keys") {
+                room.keys = std::string(value);
+            } else {
+                room.until = selvarn::ParseSeed(value);
+                if (!room.until) {
+                    return std::string("--until needs a whole number");
+                }
+            }
+            continue;
+        }
         if (arg == "--trace") {
             options.trace = true;
             continue;
@@ -110,9 +156,25 @@ std::optional<std::string> ParseArguments(int argc, char** argv, selvarn::replay
 
 int main(int argc, char** argv) {
     selvarn::replay::Options options;
+    selvarn::replay::RoomOptions room;
     std::optional<std::string> recordFile;
-    if (const std::optional<std::string> error = ParseArguments(argc, argv, options, recordFile)) {
+    if (const std::optional<std::string> error =
+            ParseArguments(argc, argv, options, room, recordFile)) {
         return UsageError(*error);
+    }
+    const bool inRoom = !room.link.empty() || !room.server.empty();
+    if (!room.link.empty() && !room.server.empty()) {
+        return UsageError("give one of --room and --open");
+    }
+    if (!inRoom &&
+        (room.watch || room.keys.size() > 0 || room.until || room.seats != std::array<bool, 7>{})) {
+        return UsageError("--seats, --watch, --keys and --until need --room or --open");
+    }
+    if (inRoom && (options.trace || options.dump || options.log || options.status ||
+                   options.steps || options.randomFile)) {
+        return UsageError(
+            "a room's run writes the log: no --trace, --dump, --log, --status, "
+            "--steps or --random");
     }
 
     std::optional<std::vector<float>> values;
@@ -135,6 +197,20 @@ int main(int argc, char** argv) {
 
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);  // the output goes out in large blocks, not at every entry read
+    if (inRoom) {
+#ifdef SELVARN_ROOMS
+        room.computer = options.computer;
+        room.seed = options.seed;
+        room.decimalSeparator = options.decimalSeparator;
+        room.record = recordFile ? &record : nullptr;
+        const int status = selvarn::replay::RunRoom(room, std::cin, std::cout, std::cerr);
+        std::cout.flush();
+        return status;
+#else
+        std::cerr << "selvarn-replay: this build plays no rooms\n";
+        return selvarn::replay::kRoomError;
+#endif
+    }
     const int status = selvarn::replay::Run(options, values, std::cin, std::cout);
     std::cout.flush();
     record.close();
