@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "digest.h"
 
@@ -143,10 +145,21 @@ NatsClient::~NatsClient() {
 std::unique_ptr<NatsClient> NatsClient::Connect(std::string_view server, std::string& error) {
     std::unique_ptr<NatsClient> client(new NatsClient());
     natsOptions* options = nullptr;
-    const std::string url = "nats://" + std::string(server);
+    // Every node of a cluster ("HOST:PORT,HOST:PORT,..."): the client goes on with another when
+    // the one it is on is lost.
+    std::vector<std::string> urls;
+    for (std::string_view rest = server; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        urls.push_back("nats://" + std::string(rest.substr(0, comma)));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    std::vector<const char*> urlTexts;
+    for (const std::string& url : urls) {
+        urlTexts.push_back(url.c_str());
+    }
     natsStatus status = natsOptions_Create(&options);
     if (status == NATS_OK) {
-        natsOptions_SetURL(options, url.c_str());
+        natsOptions_SetServers(options, urlTexts.data(), static_cast<int>(urlTexts.size()));
         natsOptions_SetUserInfo(options, kPlayerUser, kPlayerPassword);
         natsOptions_SetTimeout(options, 2000);
         natsOptions_SetMaxReconnect(options, -1);

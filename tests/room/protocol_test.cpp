@@ -18,8 +18,8 @@ const std::string kKey(64, 'a');
 const std::string kDigest(64, 'b');
 
 std::string Prefix(std::string_view kind) {
-    return "{\"v\":1,\"kind\":\"" + std::string(kind) + "\",\"room\":\"" + kRoom +
-           "\",\"key\":\"" + kKey + "\"";
+    return "{\"v\":1,\"kind\":\"" + std::string(kind) + "\",\"room\":\"" + kRoom + "\",\"key\":\"" +
+           kKey + "\"";
 }
 
 // Every kind written out by hand, as the protocol's description gives it, parses and encodes
@@ -35,13 +35,15 @@ TEST(Protocol, EveryKindIsItsOwnEncoding) {
         Prefix("computer") + ",\"seat\":1,\"on\":false}",
         Prefix("entry") + ",\"seat\":0,\"prompt\":0,\"text\":\"\",\"digest\":\"" + kDigest +
             "\",\"computer\":false}",
-        Prefix("entry") + ",\"seat\":3,\"prompt\":9007199254740991,\"text\":\"12,5\",\"digest\":\"" +
-            kDigest + "\",\"computer\":true}",
+        Prefix("entry") +
+            ",\"seat\":3,\"prompt\":9007199254740991,\"text\":\"12,5\",\"digest\":\"" + kDigest +
+            "\",\"computer\":true}",
         Prefix("here") + ",\"read\":17}",
     };
     for (const std::string& bytes : bodies) {
         const Parsed parsed = Parse(bytes);
-        ASSERT_TRUE(parsed.body.has_value()) << bytes << " error " << static_cast<int>(parsed.error);
+        ASSERT_TRUE(parsed.body.has_value())
+            << bytes << " error " << static_cast<int>(parsed.error);
         EXPECT_EQ(Encode(*parsed.body), bytes);
     }
     const Parsed open = Parse(bodies[0]);
@@ -70,10 +72,12 @@ TEST(Protocol, EveryFaultIsRefusedForItsReason) {
         {"another version", "{\"v\":2,\"kind\":\"leave\"}", BodyError::OtherVersion},
         {"unknown kind", Prefix("chat") + ",\"seat\":1}", BodyError::UnknownKind},
         {"blank between fields", Prefix("leave") + ", \"seat\":2}", BodyError::NotCanonical},
-        {"keys out of order", "{\"kind\":\"leave\",\"v\":1,\"room\":\"" + kRoom + "\",\"key\":\"" +
-                                  kKey + "\",\"seat\":2}",
+        {"keys out of order",
+         "{\"kind\":\"leave\",\"v\":1,\"room\":\"" + kRoom + "\",\"key\":\"" + kKey +
+             "\",\"seat\":2}",
          BodyError::NotCanonical},
-        {"a key twice", Prefix("entry") + ",\"seat\":1,\"seat\":1,\"prompt\":4,\"text\":\"J\"" + entryTail,
+        {"a key twice",
+         Prefix("entry") + ",\"seat\":1,\"seat\":1,\"prompt\":4,\"text\":\"J\"" + entryTail,
          BodyError::NotCanonical},
         {"an escaped letter", entry.substr(0, entry.size() - 2) + "\\u004a\"" + entryTail,
          BodyError::NotCanonical},
@@ -81,7 +85,8 @@ TEST(Protocol, EveryFaultIsRefusedForItsReason) {
         {"a field missing", Prefix("leave") + "}", BodyError::BadField},
         {"seat beyond six", Prefix("leave") + ",\"seat\":7}", BodyError::BadField},
         {"seat 0 for a claim", Prefix("seat") + ",\"seat\":0,\"name\":\"A\"}", BodyError::BadField},
-        {"negative prompt", Prefix("entry") + ",\"seat\":1,\"prompt\":-1,\"text\":\"J\"" + entryTail,
+        {"negative prompt",
+         Prefix("entry") + ",\"seat\":1,\"prompt\":-1,\"text\":\"J\"" + entryTail,
          BodyError::BadField},
         {"prompt of 2^53",
          Prefix("entry") + ",\"seat\":1,\"prompt\":9007199254740992,\"text\":\"J\"" + entryTail,
@@ -91,7 +96,8 @@ TEST(Protocol, EveryFaultIsRefusedForItsReason) {
          Prefix("entry") + ",\"seat\":1,\"prompt\":4,\"text\":\"" + std::string(65, '1') + "\"" +
              entryTail,
          BodyError::FieldTooLong},
-        {"a name too long", Prefix("seat") + ",\"seat\":2,\"name\":\"" + std::string(25, 'x') + "\"}",
+        {"a name too long",
+         Prefix("seat") + ",\"seat\":2,\"name\":\"" + std::string(25, 'x') + "\"}",
          BodyError::FieldTooLong},
         {"an empty name", Prefix("seat") + ",\"seat\":2,\"name\":\"\"}", BodyError::BadField},
         {"a tab in a text", entry.substr(0, entry.size() - 2) + "\\t\"" + entryTail,
@@ -101,11 +107,11 @@ TEST(Protocol, EveryFaultIsRefusedForItsReason) {
         {"a line separator", entry.substr(0, entry.size() - 2) + "\u2028\"" + entryTail,
          BodyError::BadCharacter},
         {"upper-case hex key",
-         "{\"v\":1,\"kind\":\"leave\",\"room\":\"" + kRoom + "\",\"key\":\"" + std::string(64, 'A') +
-             "\",\"seat\":2}",
+         "{\"v\":1,\"kind\":\"leave\",\"room\":\"" + kRoom + "\",\"key\":\"" +
+             std::string(64, 'A') + "\",\"seat\":2}",
          BodyError::BadField},
-        {"a bad room id", "{\"v\":1,\"kind\":\"leave\",\"room\":\"abc\",\"key\":\"" + kKey +
-                              "\",\"seat\":2}",
+        {"a bad room id",
+         "{\"v\":1,\"kind\":\"leave\",\"room\":\"abc\",\"key\":\"" + kKey + "\",\"seat\":2}",
          BodyError::BadField},
         {"short digest", entry + ",\"digest\":\"abc\",\"computer\":false}", BodyError::BadField},
         {"over 1 KiB", Prefix("seat") + ",\"seat\":2,\"name\":\"" + std::string(1100, 'x') + "\"}",
@@ -119,13 +125,13 @@ TEST(Protocol, EveryFaultIsRefusedForItsReason) {
 }
 
 TEST(Protocol, NamesAndTextsAtTheirLimits) {
-    EXPECT_EQ(CheckText(std::string(24 * 2, '\0').replace(0, 48, "øøøøøøøøøøøøøøøøøøøøøøøø"), 24,
-                        true),
-              BodyError::None);  // 24 code points of two bytes each
+    EXPECT_EQ(
+        CheckText(std::string(24 * 2, '\0').replace(0, 48, "øøøøøøøøøøøøøøøøøøøøøøøø"), 24, true),
+        BodyError::None);  // 24 code points of two bytes each
     EXPECT_EQ(CheckText("øøøøøøøøøøøøøøøøøøøøøøøøø", 24, true), BodyError::FieldTooLong);
     EXPECT_EQ(CheckText(std::string(64, '9'), 64, false), BodyError::None);
-    EXPECT_EQ(CheckText("\xC3", 64, false), BodyError::BadCharacter);      // cut short
-    EXPECT_EQ(CheckText("\xC0\xAF", 64, false), BodyError::BadCharacter);  // overlong
+    EXPECT_EQ(CheckText("\xC3", 64, false), BodyError::BadCharacter);          // cut short
+    EXPECT_EQ(CheckText("\xC0\xAF", 64, false), BodyError::BadCharacter);      // overlong
     EXPECT_EQ(CheckText("\xED\xA0\x80", 64, false), BodyError::BadCharacter);  // a surrogate
     EXPECT_EQ(CheckText("", 64, false), BodyError::None);
     EXPECT_EQ(CheckText("", 24, true), BodyError::BadField);
@@ -159,13 +165,15 @@ struct LinkCase {
 
 TEST(Protocol, Links) {
     const LinkCase cases[] = {
-        {"selvarn:#v=1&room=" + kRoom + "&nats=127.0.0.1:4222", LinkError::None,
+        {"selvarn:#v=1&room=" + kRoom + "&nats=127.0.0.1:4222",
+         LinkError::None,
          {kRoom, "127.0.0.1:4222", ""}},
         {"https://example.org/selvarn/index.html#v=1&room=" + kRoom +
              "&nats=rooms.example.org:4222&ws=wss://rooms.example.org/nats",
          LinkError::None,
          {kRoom, "rooms.example.org:4222", "wss://rooms.example.org/nats"}},
-        {"  index.html#v=1&room=" + kRoom + "&ws=ws://[::1]:4223\n", LinkError::None,
+        {"  index.html#v=1&room=" + kRoom + "&ws=ws://[::1]:4223\n",
+         LinkError::None,
          {kRoom, "", "ws://[::1]:4223"}},
         {"selvarn:v=1&room=" + kRoom + "&nats=h:1", LinkError::Malformed, {}},
         {"selvarn:#room=" + kRoom + "&v=1&nats=h:1", LinkError::Malformed, {}},
@@ -180,6 +188,17 @@ TEST(Protocol, Links) {
         {"selvarn:#v=1&room=" + kRoom + "&ws=http://h:1", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&ws=ws://h", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=h:1&extra=1", LinkError::Malformed, {}},
+        // A cluster's link names its nodes; each needs its port, at most five of them.
+        {"selvarn:#v=1&room=" + kRoom + "&nats=10.0.0.1:4222,10.0.0.2:4232,[::1]:4242",
+         LinkError::None,
+         {kRoom, "10.0.0.1:4222,10.0.0.2:4232,[::1]:4242", ""}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b:2,c:3,d:4,e:5",
+         LinkError::None,
+         {kRoom, "a:1,b:2,c:3,d:4,e:5", ""}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b:2,c:3,d:4,e:5,f:6", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,,b:2", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,", LinkError::BadServer, {}},
     };
     for (const LinkCase& c : cases) {
         const ParsedLink parsed = ParseLink(c.text);
@@ -199,6 +218,10 @@ TEST(Protocol, Links) {
     EXPECT_EQ(ParseServer("[::1]"), "[::1]:4222");
     EXPECT_EQ(ParseServer("a b"), std::nullopt);
     EXPECT_EQ(ParseServer(""), std::nullopt);
+    EXPECT_EQ(ParseServer("a,nats://b:4232,[::1]"), "a:4222,b:4232,[::1]:4222");
+    EXPECT_EQ(ParseServer("a,,b"), std::nullopt);
+    EXPECT_EQ(ParseServer("a,"), std::nullopt);
+    EXPECT_EQ(ParseServer("a,b,c,d,e,f"), std::nullopt);
 }
 
 // SHA-256 of FIPS 180-4's examples, of every length around the padding's block ends, and of a
@@ -236,25 +259,42 @@ TEST(Digest, EveryFieldCounts) {
     EXPECT_EQ(GameDigest(game, 5, 9), base);
     using Change = void (*)(Game&);
     const Change changes[] = {
-        [](Game& g) { g.WorkerDemand = 1; },     [](Game& g) { g.Year = 1; },
-        [](Game& g) { g.Thieves = 1; },          [](Game& g) { g.StolenGold = 1; },
-        [](Game& g) { g.ThievesCaught = 1; },    [](Game& g) { g.ThiefReward = 1; },
-        [](Game& g) { g.GreenhousePrice = 1; },  [](Game& g) { g.WaterPrice = 1; },
-        [](Game& g) { g.DestroyedGreenhouses = 1; }, [](Game& g) { g.FuelPrice = 1; },
-        [](Game& g) { g.GreenhousesNeeded = 1; }, [](Game& g) { g.PlayerCount = 1; },
-        [](Game& g) { g.CurrentPlayer = 1; },    [](Game& g) { g.Phase = Phase::Build; },
-        [](Game& g) { g.NamingPlayer = 1; },     [](Game& g) { g.Amount = 1; },
-        [](Game& g) { g.Amount = -0.0; },        [](Game& g) { g.Players.resize(4); },
-        [](Game& g) { g.Players[2].Name = "A"; }, [](Game& g) { g.Players[2].Credits = 1; },
-        [](Game& g) { g.Players[2].DrillTowers = 1; }, [](Game& g) { g.Players[2].Workers = 1; },
-        [](Game& g) { g.Players[2].Greenhouses = 1; }, [](Game& g) { g.Players[2].Rank = 1; },
+        [](Game& g) { g.WorkerDemand = 1; },
+        [](Game& g) { g.Year = 1; },
+        [](Game& g) { g.Thieves = 1; },
+        [](Game& g) { g.StolenGold = 1; },
+        [](Game& g) { g.ThievesCaught = 1; },
+        [](Game& g) { g.ThiefReward = 1; },
+        [](Game& g) { g.GreenhousePrice = 1; },
+        [](Game& g) { g.WaterPrice = 1; },
+        [](Game& g) { g.DestroyedGreenhouses = 1; },
+        [](Game& g) { g.FuelPrice = 1; },
+        [](Game& g) { g.GreenhousesNeeded = 1; },
+        [](Game& g) { g.PlayerCount = 1; },
+        [](Game& g) { g.CurrentPlayer = 1; },
+        [](Game& g) { g.Phase = Phase::Build; },
+        [](Game& g) { g.NamingPlayer = 1; },
+        [](Game& g) { g.Amount = 1; },
+        [](Game& g) { g.Amount = -0.0; },
+        [](Game& g) { g.Players.resize(4); },
+        [](Game& g) { g.Players[2].Name = "A"; },
+        [](Game& g) { g.Players[2].Credits = 1; },
+        [](Game& g) { g.Players[2].DrillTowers = 1; },
+        [](Game& g) { g.Players[2].Workers = 1; },
+        [](Game& g) { g.Players[2].Greenhouses = 1; },
+        [](Game& g) { g.Players[2].Rank = 1; },
         [](Game& g) { g.Players[2].StationModules = 1; },
-        [](Game& g) { g.Players[2].Restaurants = 1; }, [](Game& g) { g.Players[2].Lasers = 1; },
-        [](Game& g) { g.Players[2].SmelterModules = 1; }, [](Game& g) { g.Players[2].Land = 1; },
-        [](Game& g) { g.Players[2].NewWorkers = 1; }, [](Game& g) { g.Players[2].Quitters = 1; },
+        [](Game& g) { g.Players[2].Restaurants = 1; },
+        [](Game& g) { g.Players[2].Lasers = 1; },
+        [](Game& g) { g.Players[2].SmelterModules = 1; },
+        [](Game& g) { g.Players[2].Land = 1; },
+        [](Game& g) { g.Players[2].NewWorkers = 1; },
+        [](Game& g) { g.Players[2].Quitters = 1; },
         [](Game& g) { g.Players[2].GoldFound = 1; },
-        [](Game& g) { g.Players[2].MineralsFound = 1; }, [](Game& g) { g.Players[2].Water = 1; },
-        [](Game& g) { g.Players[2].Jedi = 1; },  [](Game& g) { g.Players[2].Transports = 1; },
+        [](Game& g) { g.Players[2].MineralsFound = 1; },
+        [](Game& g) { g.Players[2].Water = 1; },
+        [](Game& g) { g.Players[2].Jedi = 1; },
+        [](Game& g) { g.Players[2].Transports = 1; },
     };
     int index = 0;
     for (const Change change : changes) {

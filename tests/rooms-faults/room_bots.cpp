@@ -43,9 +43,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The message id of a body: its SHA-256 in lowercase hex, as every screen of a room makes it.
-std::string sha256Hex(const std::string &bytes) {
+std::string sha256Hex(const std::string& bytes) {
     unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     char text[2 * crypto_hash_sha256_BYTES + 1];
     sodium_bin2hex(text, sizeof text, hash, sizeof hash);
     return text;
@@ -74,22 +74,23 @@ struct Options {
     bool events = false;
 };
 
-[[noreturn]] void usage(const std::string &why) {
+[[noreturn]] void usage(const std::string& why) {
     std::fprintf(stderr, "selvarn-room-bots: %s\n", why.c_str());
     std::exit(2);
 }
 
-std::vector<std::string> split(const std::string &text, char separator) {
+std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
     std::string part;
     while (std::getline(stream, part, separator))
-        if (!part.empty()) parts.push_back(part);
+        if (!part.empty())
+            parts.push_back(part);
     return parts;
 }
 
-int number(const char *text, const char *name) {
-    char *end = nullptr;
+int number(const char* text, const char* name) {
+    char* end = nullptr;
     long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || value < 0 || value > 100000000)
         usage(std::string(name) + " needs a number");
@@ -97,60 +98,85 @@ int number(const char *text, const char *name) {
 }
 
 // A room id is a subject's token: letters and digits only.
-bool roomIdOk(const std::string &id) {
-    return !id.empty() && id.size() <= 64 &&
-           std::all_of(id.begin(), id.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
+bool roomIdOk(const std::string& id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
-Options parse(int argc, char **argv) {
+Options parse(int argc, char** argv) {
     Options o;
-    if (argc < 2) usage("play or read?");
+    if (argc < 2)
+        usage("play or read?");
     o.mode = argv[1];
-    if (o.mode != "play" && o.mode != "read") usage("play or read?");
+    if (o.mode != "play" && o.mode != "read")
+        usage("play or read?");
     int count = 0;
     std::string prefix;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) usage(a + " needs a value");
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc)
+                usage(a + " needs a value");
             return argv[++i];
         };
-        if (a == "--servers") o.servers = split(value(), ',');
-        else if (a == "--room") o.rooms.push_back(value());
-        else if (a == "--rooms") count = number(value(), "--rooms");
-        else if (a == "--prefix") prefix = value();
-        else if (a == "--players") o.players = number(value(), "--players");
+        if (a == "--servers")
+            o.servers = split(value(), ',');
+        else if (a == "--room")
+            o.rooms.push_back(value());
+        else if (a == "--rooms")
+            count = number(value(), "--rooms");
+        else if (a == "--prefix")
+            prefix = value();
+        else if (a == "--players")
+            o.players = number(value(), "--players");
         else if (a == "--seats")
-            for (const auto &s : split(value(), ',')) o.seats.push_back(number(s.c_str(), "--seats"));
-        else if (a == "--entries") o.entries = number(value(), "--entries");
-        else if (a == "--interval-ms") o.intervalMs = number(value(), "--interval-ms");
-        else if (a == "--duration-s") o.durationS = std::atof(value());
-        else if (a == "--deadline-s") o.deadlineS = std::atof(value());
-        else if (a == "--connections") o.connections = std::max(1, number(value(), "--connections"));
-        else if (a == "--retry-ms") o.retryMs = std::max(100, number(value(), "--retry-ms"));
-        else if (a == "--heartbeat-ms") o.heartbeatMs = std::max(100, number(value(), "--heartbeat-ms"));
-        else if (a == "--report") o.report = value();
-        else if (a == "--events") o.events = true;
-        else usage("unknown option " + a);
+            for (const auto& s : split(value(), ','))
+                o.seats.push_back(number(s.c_str(), "--seats"));
+        else if (a == "--entries")
+            o.entries = number(value(), "--entries");
+        else if (a == "--interval-ms")
+            o.intervalMs = number(value(), "--interval-ms");
+        else if (a == "--duration-s")
+            o.durationS = std::atof(value());
+        else if (a == "--deadline-s")
+            o.deadlineS = std::atof(value());
+        else if (a == "--connections")
+            o.connections = std::max(1, number(value(), "--connections"));
+        else if (a == "--retry-ms")
+            o.retryMs = std::max(100, number(value(), "--retry-ms"));
+        else if (a == "--heartbeat-ms")
+            o.heartbeatMs = std::max(100, number(value(), "--heartbeat-ms"));
+        else if (a == "--report")
+            o.report = value();
+        else if (a == "--events")
+            o.events = true;
+        else
+            usage("unknown option " + a);
     }
-    for (int i = 0; i < count; ++i) o.rooms.push_back(prefix + "r" + std::to_string(i));
-    if (o.servers.empty()) usage("--servers is missing");
-    if (o.rooms.empty()) usage("no room");
-    for (const auto &r : o.rooms)
-        if (!roomIdOk(r)) usage("bad room id " + r);
-    if (o.players < 1 || o.players > 6) usage("--players is 1 to 6");
+    for (int i = 0; i < count; ++i)
+        o.rooms.push_back(prefix + "r" + std::to_string(i));
+    if (o.servers.empty())
+        usage("--servers is missing");
+    if (o.rooms.empty())
+        usage("no room");
+    for (const auto& r : o.rooms)
+        if (!roomIdOk(r))
+            usage("bad room id " + r);
+    if (o.players < 1 || o.players > 6)
+        usage("--players is 1 to 6");
     if (o.seats.empty())
-        for (int s = 1; s <= o.players; ++s) o.seats.push_back(s);
+        for (int s = 1; s <= o.players; ++s)
+            o.seats.push_back(s);
     for (int s : o.seats)
-        if (s < 1 || s > o.players) usage("a seat beyond the players");
+        if (s < 1 || s > o.players)
+            usage("a seat beyond the players");
     if (o.mode == "play" && o.entries == 0 && o.durationS <= 0)
         usage("play needs --entries or --duration-s");
     return o;
 }
 
-void check(natsStatus s, const char *what) {
+void check(natsStatus s, const char* what) {
     if (s != NATS_OK) {
         std::fprintf(stderr, "selvarn-room-bots: %s: %s\n", what, natsStatus_GetText(s));
         nats_PrintLastErrorStack(stderr);
@@ -159,16 +185,18 @@ void check(natsStatus s, const char *what) {
 }
 
 // The prompt number an entry's body names, or -1.
-long promptOf(const char *data, int length) {
+long promptOf(const char* data, int length) {
     std::string body(data, static_cast<size_t>(length));
     auto at = body.find("\"prompt\":");
-    if (at == std::string::npos) return -1;
+    if (at == std::string::npos)
+        return -1;
     return std::strtol(body.c_str() + at + 9, nullptr, 10);
 }
 
-std::string headerOf(natsMsg *msg, const char *key) {
-    const char *value = nullptr;
-    if (natsMsgHeader_Get(msg, key, &value) == NATS_OK && value) return value;
+std::string headerOf(natsMsg* msg, const char* key) {
+    const char* value = nullptr;
+    if (natsMsgHeader_Get(msg, key, &value) == NATS_OK && value)
+        return value;
     return {};
 }
 
@@ -182,11 +210,11 @@ struct Counted {
 struct Room;
 
 struct Screen {
-    Room *room = nullptr;
+    Room* room = nullptr;
     int seat = 0;
     size_t link = 0;
-    jsCtx *js = nullptr;
-    natsSubscription *sub = nullptr;
+    jsCtx* js = nullptr;
+    natsSubscription* sub = nullptr;
     std::vector<Counted> log;
     uint64_t lastSequence = 0;
     int passedOver = 0;
@@ -223,10 +251,10 @@ struct Room {
 
 struct Event {
     int64_t dueMs;
-    Screen *screen;
+    Screen* screen;
     long prompt;
     bool retry;
-    bool operator>(const Event &other) const { return dueMs > other.dueMs; }
+    bool operator>(const Event& other) const { return dueMs > other.dueMs; }
 };
 
 Options options;
@@ -239,7 +267,8 @@ std::vector<int> latencies;
 std::atomic<long> published{0};
 int64_t startMs = 0;
 bool stopStarting() {
-    return options.durationS > 0 && nowMs() - startMs > static_cast<int64_t>(options.durationS * 1000);
+    return options.durationS > 0 &&
+           nowMs() - startMs > static_cast<int64_t>(options.durationS * 1000);
 }
 
 void schedule(Event e) {
@@ -250,15 +279,20 @@ void schedule(Event e) {
     queueWake.notify_one();
 }
 
-int seatOf(long prompt) { return static_cast<int>(prompt % options.players) + 1; }
+int seatOf(long prompt) {
+    return static_cast<int>(prompt % options.players) + 1;
+}
 
 // After a screen's count changed (room mutex held): if the next prompt is its seat's, the entry
 // goes one interval after the last one arrived.
-void next(Screen &screen, int64_t lastMs) {
+void next(Screen& screen, int64_t lastMs) {
     long prompt = static_cast<long>(screen.log.size());
-    if (seatOf(prompt) != screen.seat) return;
-    if (options.entries > 0 && prompt >= options.entries) return;
-    if (stopStarting()) return;
+    if (seatOf(prompt) != screen.seat)
+        return;
+    if (options.entries > 0 && prompt >= options.entries)
+        return;
+    if (stopStarting())
+        return;
     if (options.events) {
         std::printf("prompt %ld seat %d room %s at %lld\n", prompt, screen.seat,
                     screen.room->id.c_str(), static_cast<long long>(nowMs()));
@@ -267,10 +301,10 @@ void next(Screen &screen, int64_t lastMs) {
     schedule({lastMs + options.intervalMs, &screen, prompt, false});
 }
 
-void onMessage(natsConnection *, natsSubscription *, natsMsg *msg, void *closure) {
-    auto &screen = *static_cast<Screen *>(closure);
-    Room &room = *screen.room;
-    jsMsgMetaData *meta = nullptr;
+void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
+    auto& screen = *static_cast<Screen*>(closure);
+    Room& room = *screen.room;
+    jsMsgMetaData* meta = nullptr;
     if (natsMsg_GetMetaData(&meta, msg) != NATS_OK) {
         natsMsg_Destroy(msg);
         return;
@@ -310,30 +344,32 @@ void onMessage(natsConnection *, natsSubscription *, natsMsg *msg, void *closure
     natsMsg_Destroy(msg);
 }
 
-void onAck(jsCtx *, natsMsg *msg, jsPubAck *pa, jsPubAckErr *pae, void *closure) {
-    auto &room = *static_cast<Room *>(closure);
+void onAck(jsCtx*, natsMsg* msg, jsPubAck* pa, jsPubAckErr* pae, void* closure) {
+    auto& room = *static_cast<Room*>(closure);
     std::string id = headerOf(msg, "Nats-Msg-Id");
     {
         std::lock_guard lock(room.mutex);
         if (pa)
             room.acks.push_back({id, pa->Sequence, pa->Duplicate, nowMs()});
         else if (pae)
-            ++room.errors[pae->ErrCode ? std::to_string(pae->ErrCode) : natsStatus_GetText(pae->Err)];
+            ++room.errors[pae->ErrCode ? std::to_string(pae->ErrCode)
+                                       : natsStatus_GetText(pae->Err)];
     }
     natsMsg_Destroy(msg);
 }
 
-std::string entryBody(const Room &room, int seat, long prompt) {
+std::string entryBody(const Room& room, int seat, long prompt) {
     // An entry as a room holds it; the bots sign nothing: the server's order is what is tried.
-    std::string body = "{\"v\":1,\"kind\":\"entry\",\"room\":\"" + room.id + "\",\"seat\":" +
-                       std::to_string(seat) + ",\"prompt\":" + std::to_string(prompt) +
-                       ",\"text\":\"bot " + std::to_string(seat) + " " + std::to_string(prompt) +
+    std::string body = "{\"v\":1,\"kind\":\"entry\",\"room\":\"" + room.id +
+                       "\",\"seat\":" + std::to_string(seat) +
+                       ",\"prompt\":" + std::to_string(prompt) + ",\"text\":\"bot " +
+                       std::to_string(seat) + " " + std::to_string(prompt) +
                        "\",\"computer\":true}";
     return body;
 }
 
-void send(Screen &screen, const Sent &sent) {
-    natsMsg *msg = nullptr;
+void send(Screen& screen, const Sent& sent) {
+    natsMsg* msg = nullptr;
     check(natsMsg_Create(&msg, screen.room->subject.c_str(), nullptr, sent.body.data(),
                          static_cast<int>(sent.body.size())),
           "message");
@@ -352,7 +388,7 @@ void send(Screen &screen, const Sent &sent) {
     published.fetch_add(1);
 }
 
-void timerLoop(std::atomic<bool> &done) {
+void timerLoop(std::atomic<bool>& done) {
     std::unique_lock lock(queueMutex);
     while (!done) {
         if (events.empty()) {
@@ -367,8 +403,8 @@ void timerLoop(std::atomic<bool> &done) {
         }
         events.pop();
         lock.unlock();
-        Screen &screen = *e.screen;
-        Room &room = *screen.room;
+        Screen& screen = *e.screen;
+        Room& room = *screen.room;
         Sent copy;
         bool go = false;
         {
@@ -409,10 +445,10 @@ void timerLoop(std::atomic<bool> &done) {
 std::mutex lostMutex;
 std::condition_variable lostWake;
 std::vector<size_t> relinked;
-std::vector<Screen *> stale;  // screens whose consumer's heartbeat stopped
-std::map<natsSubscription *, Screen *> screenOf;
+std::vector<Screen*> stale;  // screens whose consumer's heartbeat stopped
+std::map<natsSubscription*, Screen*> screenOf;
 
-void onReconnected(natsConnection *, void *closure) {
+void onReconnected(natsConnection*, void* closure) {
     {
         std::lock_guard lock(lostMutex);
         relinked.push_back(reinterpret_cast<size_t>(closure));
@@ -424,22 +460,25 @@ void onReconnected(natsConnection *, void *closure) {
     }
 }
 
-void onError(natsConnection *, natsSubscription *sub, natsStatus status, void *) {
-    if (status != NATS_MISSED_HEARTBEAT || !sub) return;
+void onError(natsConnection*, natsSubscription* sub, natsStatus status, void*) {
+    if (status != NATS_MISSED_HEARTBEAT || !sub)
+        return;
     {
         std::lock_guard lock(lostMutex);
         auto it = screenOf.find(sub);
-        if (it == screenOf.end()) return;
+        if (it == screenOf.end())
+            return;
         stale.push_back(it->second);
     }
     lostWake.notify_one();
 }
 
-natsOptions *connectionOptions(size_t index) {
-    natsOptions *opts = nullptr;
+natsOptions* connectionOptions(size_t index) {
+    natsOptions* opts = nullptr;
     check(natsOptions_Create(&opts), "options");
-    std::vector<const char *> urls;
-    for (const auto &s : options.servers) urls.push_back(s.c_str());
+    std::vector<const char*> urls;
+    for (const auto& s : options.servers)
+        urls.push_back(s.c_str());
     check(natsOptions_SetServers(opts, urls.data(), static_cast<int>(urls.size())), "servers");
     check(natsOptions_SetUserInfo(opts, "selvarn", "selvarn"), "user");
     check(natsOptions_SetMaxReconnect(opts, -1), "reconnect");
@@ -452,32 +491,34 @@ natsOptions *connectionOptions(size_t index) {
     check(natsOptions_SetReconnectBufSize(opts, 8 * 1024 * 1024), "buffer");
     check(natsOptions_UseGlobalMessageDelivery(opts, true), "delivery");
     check(natsOptions_SetTimeout(opts, 2000), "timeout");
-    check(natsOptions_SetReconnectedCB(opts, onReconnected, reinterpret_cast<void *>(index)),
+    check(natsOptions_SetReconnectedCB(opts, onReconnected, reinterpret_cast<void*>(index)),
           "reconnected");
     check(natsOptions_SetErrorHandler(opts, onError, nullptr), "errors");
     return opts;
 }
 
 struct Link {
-    natsConnection *nc = nullptr;
-    jsCtx *js = nullptr;
+    natsConnection* nc = nullptr;
+    jsCtx* js = nullptr;
 };
 
-std::vector<Link> connect(int count, Room *ackRoomFor /* unused: acks find their room */) {
+std::vector<Link> connect(int count, Room* ackRoomFor /* unused: acks find their room */) {
     (void)ackRoomFor;
     std::vector<Link> links(static_cast<size_t>(count));
     for (size_t i = 0; i < links.size(); ++i) {
-        auto &l = links[i];
-        natsOptions *opts = connectionOptions(i);
+        auto& l = links[i];
+        natsOptions* opts = connectionOptions(i);
         check(natsConnection_Connect(&l.nc, opts), "connect");
         natsOptions_Destroy(opts);
     }
     return links;
 }
 
-std::string jsonString(const std::string &s) { return "\"" + s + "\""; }  // ids: hex and [A-Za-z0-9]
+std::string jsonString(const std::string& s) {
+    return "\"" + s + "\"";
+}  // ids: hex and [A-Za-z0-9]
 
-void subscribe(Screen &screen, jsCtx *js, uint64_t startSequence) {
+void subscribe(Screen& screen, jsCtx* js, uint64_t startSequence) {
     jsSubOptions so;
     jsSubOptions_Init(&so);
     so.Stream = "SELVARN";
@@ -494,7 +535,8 @@ void subscribe(Screen &screen, jsCtx *js, uint64_t startSequence) {
     for (int attempt = 0; attempt < 300; ++attempt) {
         s = js_Subscribe(&screen.sub, js, screen.room->subject.c_str(), onMessage, &screen, nullptr,
                          &so, &jerr);
-        if (s == NATS_OK) break;
+        if (s == NATS_OK)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     check(s, "subscribe");
@@ -502,8 +544,9 @@ void subscribe(Screen &screen, jsCtx *js, uint64_t startSequence) {
     screenOf[screen.sub] = &screen;
 }
 
-int percentile(std::vector<int> &v, double p) {
-    if (v.empty()) return -1;
+int percentile(std::vector<int>& v, double p) {
+    if (v.empty())
+        return -1;
     std::sort(v.begin(), v.end());
     size_t at = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(at, v.size() - 1)];
@@ -513,7 +556,7 @@ int play() {
     nats_SetMessageDeliveryPoolSize(4);
     auto links = connect(options.connections, nullptr);
     size_t next_link = 0;
-    for (const auto &id : options.rooms) {
+    for (const auto& id : options.rooms) {
         auto room = std::make_unique<Room>();
         room->id = id;
         room->subject = "selvarn.room." + id;
@@ -521,33 +564,34 @@ int play() {
     }
     // One publishing context a room (its acknowledgements come to that room), on the link of
     // its first screen.
-    std::map<Room *, jsCtx *> publishers;
-    for (auto &room : rooms) {
+    std::map<Room*, jsCtx*> publishers;
+    for (auto& room : rooms) {
         for (int seat : options.seats) {
             auto screen = std::make_unique<Screen>();
             screen->room = room.get();
             screen->seat = seat;
             room->screens.push_back(std::move(screen));
         }
-        Link &link = links[next_link++ % links.size()];
+        Link& link = links[next_link++ % links.size()];
         jsOptions jo;
         jsOptions_Init(&jo);
         jo.Wait = options.retryMs;
         jo.PublishAsync.AckHandler = onAck;
         jo.PublishAsync.AckHandlerClosure = room.get();
         jo.PublishAsync.MaxPending = 100000;
-        jsCtx *js = nullptr;
+        jsCtx* js = nullptr;
         check(natsConnection_JetStream(&js, link.nc, &jo), "jetstream");
         publishers[room.get()] = js;
-        for (auto &screen : room->screens) screen->js = js;
+        for (auto& screen : room->screens)
+            screen->js = js;
     }
     startMs = nowMs();
     std::atomic<bool> done{false};
     std::thread timer([&] { timerLoop(done); });
     size_t readers = 0;
-    std::vector<jsCtx *> readContexts;
-    for (auto &l : links) {
-        jsCtx *js = nullptr;
+    std::vector<jsCtx*> readContexts;
+    for (auto& l : links) {
+        jsCtx* js = nullptr;
         jsOptions jo;
         jsOptions_Init(&jo);
         check(natsConnection_JetStream(&js, l.nc, &jo), "jetstream");
@@ -560,20 +604,23 @@ int play() {
                 lostWake.wait_for(lock, std::chrono::milliseconds(100));
                 continue;
             }
-            std::vector<Screen *> again;
+            std::vector<Screen*> again;
             for (size_t index : relinked)
-                for (auto &room : rooms)
-                    for (auto &screen : room->screens)
-                        if (screen->link == index) again.push_back(screen.get());
+                for (auto& room : rooms)
+                    for (auto& screen : room->screens)
+                        if (screen->link == index)
+                            again.push_back(screen.get());
             again.insert(again.end(), stale.begin(), stale.end());
             relinked.clear();
             stale.clear();
             std::sort(again.begin(), again.end());
             again.erase(std::unique(again.begin(), again.end()), again.end());
-            for (Screen *screen : again) screenOf.erase(screen->sub);
+            for (Screen* screen : again)
+                screenOf.erase(screen->sub);
             lock.unlock();
-            for (Screen *screen : again) {
-                if (!screen->sub) continue;
+            for (Screen* screen : again) {
+                if (!screen->sub)
+                    continue;
                 uint64_t from = 0;
                 {
                     std::lock_guard roomLock(screen->room->mutex);
@@ -593,14 +640,18 @@ int play() {
             lock.lock();
         }
     });
-    for (auto &room : rooms) {
-        for (auto &screen : room->screens) {
+    for (auto& room : rooms) {
+        for (auto& screen : room->screens) {
             screen->link = readers++ % readContexts.size();
             subscribe(*screen, readContexts[screen->link], 1);
             std::lock_guard lock(room->mutex);
-            if (screen->log.empty() && screen->lastSequence == 0) next(*screen, nowMs() - options.intervalMs);
+            if (screen->log.empty() && screen->lastSequence == 0)
+                next(*screen, nowMs() - options.intervalMs);
         }
     }
+    // The entries a second are counted from a second after every screen follows its room to the
+    // end of the timed run.
+    const int64_t steadyFrom = nowMs() + 1000;
     if (options.events) {
         std::printf("started %zu screens at %lld\n", readers, static_cast<long long>(nowMs()));
         std::fflush(stdout);
@@ -610,13 +661,15 @@ int play() {
     int64_t quietSince = 0;
     while (!finished) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (nowMs() - startMs > static_cast<int64_t>(options.deadlineS * 1000)) break;
+        if (nowMs() - startMs > static_cast<int64_t>(options.deadlineS * 1000))
+            break;
         finished = true;
         if (options.entries > 0) {
-            for (auto &room : rooms) {
+            for (auto& room : rooms) {
                 std::lock_guard lock(room->mutex);
-                for (auto &screen : room->screens)
-                    if (static_cast<int>(screen->log.size()) < options.entries) finished = false;
+                for (auto& screen : room->screens)
+                    if (static_cast<int>(screen->log.size()) < options.entries)
+                        finished = false;
             }
         } else {
             // A timed run: once no more entries start, every screen has the room's last entry
@@ -626,15 +679,17 @@ int play() {
                 continue;
             }
             bool waiting = false;
-            for (auto &room : rooms) {
+            for (auto& room : rooms) {
                 std::lock_guard lock(room->mutex);
-                for (auto &screen : room->screens) {
+                for (auto& screen : room->screens) {
                     long have = static_cast<long>(screen->log.size());
-                    if (!room->sent.empty() && room->sent.rbegin()->first >= have) waiting = true;
+                    if (!room->sent.empty() && room->sent.rbegin()->first >= have)
+                        waiting = true;
                 }
             }
             if (waiting) {
-                if (quietSince == 0) quietSince = nowMs();
+                if (quietSince == 0)
+                    quietSince = nowMs();
                 finished = nowMs() - quietSince > 5000;
             }
         }
@@ -644,17 +699,18 @@ int play() {
     timer.join();
     lostWake.notify_all();
     resubscriber.join();
-    for (auto &room : rooms) {
+    for (auto& room : rooms) {
         std::lock_guard lock(room->mutex);
         room->stopped = true;
     }
-    for (auto &room : rooms)
-        for (auto &screen : room->screens) {
-            if (!screen->sub) continue;
+    for (auto& room : rooms)
+        for (auto& screen : room->screens) {
+            if (!screen->sub)
+                continue;
             natsSubscription_Unsubscribe(screen->sub);
             natsSubscription_Destroy(screen->sub);
         }
-    for (auto &[room, js] : publishers) {
+    for (auto& [room, js] : publishers) {
         jsPubOptions po;
         jsPubOptions_Init(&po);
         po.MaxWait = 2000;
@@ -666,23 +722,31 @@ int play() {
         std::lock_guard lock(latencyMutex);
         lat = latencies;
     }
-    long counted = 0;
+    long steadyEntries = 0;
+    const int64_t steadyTo =
+        options.durationS > 0 ? startMs + static_cast<int64_t>(options.durationS * 1000) : nowMs();
+    for (auto& room : rooms) {
+        std::lock_guard lock(room->mutex);
+        for (const auto& c : room->screens.front()->log)
+            if (c.receivedMs >= steadyFrom && c.receivedMs < steadyTo)
+                ++steadyEntries;
+    }
+    const double steadySeconds = static_cast<double>(steadyTo - steadyFrom) / 1000.0;
     std::ostringstream out;
     out << "{\"finished\":" << (finished ? "true" : "false") << ",\"seconds\":" << seconds
         << ",\"published\":" << published.load() << ",\"rooms\":[";
     bool firstRoom = true;
-    for (auto &room : rooms) {
+    for (auto& room : rooms) {
         std::lock_guard lock(room->mutex);
         out << (firstRoom ? "" : ",") << "{\"id\":" << jsonString(room->id) << ",\"screens\":[";
         firstRoom = false;
         bool firstScreen = true;
-        for (auto &screen : room->screens) {
-            counted += static_cast<long>(screen->log.size());
+        for (auto& screen : room->screens) {
             out << (firstScreen ? "" : ",") << "{\"seat\":" << screen->seat
                 << ",\"passed_over\":" << screen->passedOver << ",\"log\":[";
             firstScreen = false;
             for (size_t i = 0; i < screen->log.size(); ++i) {
-                const auto &c = screen->log[i];
+                const auto& c = screen->log[i];
                 out << (i ? "," : "") << "[" << c.sequence << "," << c.prompt << ","
                     << jsonString(c.id) << "," << c.receivedMs << "]";
             }
@@ -690,20 +754,20 @@ int play() {
         }
         out << "],\"sent\":[";
         bool firstSent = true;
-        for (auto &[prompt, s] : room->sent) {
+        for (auto& [prompt, s] : room->sent) {
             out << (firstSent ? "" : ",") << "[" << prompt << "," << jsonString(s.id) << ","
                 << s.firstMs << "," << s.attempts << "]";
             firstSent = false;
         }
         out << "],\"acks\":[";
         for (size_t i = 0; i < room->acks.size(); ++i) {
-            const auto &a = room->acks[i];
+            const auto& a = room->acks[i];
             out << (i ? "," : "") << "[" << jsonString(a.id) << "," << a.sequence << ","
                 << (a.duplicate ? "true" : "false") << "," << a.ms << "]";
         }
         out << "],\"errors\":{";
         bool firstError = true;
-        for (auto &[what, n] : room->errors) {
+        for (auto& [what, n] : room->errors) {
             out << (firstError ? "" : ",") << jsonString(what) << ":" << n;
             firstError = false;
         }
@@ -712,22 +776,27 @@ int play() {
     // Every screen's time from an entry sent here to its arrival, by whole milliseconds (the last
     // bucket holds the rest), so that several runs' figures add up.
     std::vector<long> histogram(2001, 0);
-    for (int ms : lat) ++histogram[static_cast<size_t>(std::clamp(ms, 0, 2000))];
+    for (int ms : lat)
+        ++histogram[static_cast<size_t>(std::clamp(ms, 0, 2000))];
     out << "],\"latency_histogram\":[";
-    for (size_t i = 0; i < histogram.size(); ++i) out << (i ? "," : "") << histogram[i];
+    for (size_t i = 0; i < histogram.size(); ++i)
+        out << (i ? "," : "") << histogram[i];
     out << "],\"latency_ms\":{\"count\":" << lat.size() << ",\"p50\":" << percentile(lat, 0.5)
         << ",\"p99\":" << percentile(lat, 0.99) << ",\"max\":" << percentile(lat, 1.0)
-        << "},\"entries_per_second\":" << (seconds > 0 ? static_cast<double>(counted) / static_cast<double>(options.seats.size()) / seconds : 0)
-        << "}\n";
+        << "},\"entries_per_second\":"
+        << (steadySeconds > 0 ? static_cast<double>(steadyEntries) / steadySeconds : 0) << "}\n";
     if (!options.report.empty()) {
         std::ofstream file(options.report);
         file << out.str();
     } else {
         std::fputs(out.str().c_str(), stdout);
     }
-    for (auto &[room, js] : publishers) jsCtx_Destroy(js);
-    for (auto *js : readContexts) jsCtx_Destroy(js);
-    for (auto &l : links) natsConnection_Destroy(l.nc);
+    for (auto& [room, js] : publishers)
+        jsCtx_Destroy(js);
+    for (auto* js : readContexts)
+        jsCtx_Destroy(js);
+    for (auto& l : links)
+        natsConnection_Destroy(l.nc);
     return finished ? 0 : 1;
 }
 
@@ -735,7 +804,7 @@ int play() {
 int read() {
     nats_SetMessageDeliveryPoolSize(2);
     auto links = connect(1, nullptr);
-    jsCtx *js = nullptr;
+    jsCtx* js = nullptr;
     jsOptions jo;
     jsOptions_Init(&jo);
     check(natsConnection_JetStream(&js, links[0].nc, &jo), "jetstream");
@@ -743,25 +812,27 @@ int read() {
     out << "{\"rooms\":[";
     bool firstRoom = true;
     int status = 0;
-    for (const auto &id : options.rooms) {
+    for (const auto& id : options.rooms) {
         std::string subject = "selvarn.room." + id;
         // How many messages the room holds, from the stream's description.
         jsOptions io;
         jsOptions_Init(&io);
         io.Stream.Info.SubjectsFilter = subject.c_str();
-        jsStreamInfo *info = nullptr;
+        jsStreamInfo* info = nullptr;
         jsErrCode jerr = static_cast<jsErrCode>(0);
         natsStatus s = NATS_ERR;
         for (int attempt = 0; attempt < 300 && s != NATS_OK; ++attempt) {
             s = js_GetStreamInfo(&info, js, "SELVARN", &io, &jerr);
-            if (s != NATS_OK) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (s != NATS_OK)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         check(s, "stream info");
         uint64_t expected = 0;
         for (int i = 0; i < info->State.Subjects->Count; ++i)
-            if (subject == info->State.Subjects->List[i].Subject) expected = info->State.Subjects->List[i].Msgs;
+            if (subject == info->State.Subjects->List[i].Subject)
+                expected = info->State.Subjects->List[i].Msgs;
         jsStreamInfo_Destroy(info);
-        natsSubscription *sub = nullptr;
+        natsSubscription* sub = nullptr;
         std::vector<std::string> lines;
         if (expected > 0) {
             jsSubOptions so;
@@ -771,22 +842,23 @@ int read() {
             so.Config.DeliverPolicy = js_DeliverAll;
             check(js_SubscribeSync(&sub, js, subject.c_str(), nullptr, &so, &jerr), "subscribe");
             while (lines.size() < expected) {
-                natsMsg *msg = nullptr;
+                natsMsg* msg = nullptr;
                 s = natsSubscription_NextMsg(&msg, sub, 10000);
                 if (s != NATS_OK) {
                     std::fprintf(stderr, "selvarn-room-bots: room %s stopped at %zu of %llu\n",
-                                 id.c_str(), lines.size(), static_cast<unsigned long long>(expected));
+                                 id.c_str(), lines.size(),
+                                 static_cast<unsigned long long>(expected));
                     status = 1;
                     break;
                 }
-                jsMsgMetaData *meta = nullptr;
+                jsMsgMetaData* meta = nullptr;
                 check(natsMsg_GetMetaData(&meta, msg), "metadata");
                 std::ostringstream line;
                 line << "[" << meta->Sequence.Stream << ","
                      << promptOf(natsMsg_GetData(msg), natsMsg_GetDataLength(msg)) << ","
                      << jsonString(headerOf(msg, "Nats-Msg-Id")) << ","
-                     << jsonString(sha256Hex(
-                            std::string(natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg)))))
+                     << jsonString(sha256Hex(std::string(
+                            natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg)))))
                      << "]";
                 lines.push_back(line.str());
                 jsMsgMetaData_Destroy(meta);
@@ -797,7 +869,8 @@ int read() {
         }
         out << (firstRoom ? "" : ",") << "{\"id\":" << jsonString(id) << ",\"messages\":[";
         firstRoom = false;
-        for (size_t i = 0; i < lines.size(); ++i) out << (i ? "," : "") << lines[i];
+        for (size_t i = 0; i < lines.size(); ++i)
+            out << (i ? "," : "") << lines[i];
         out << "]}";
     }
     out << "]}\n";
@@ -814,9 +887,10 @@ int read() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     options = parse(argc, argv);
-    if (sodium_init() < 0) return 1;
+    if (sodium_init() < 0)
+        return 1;
     int status = options.mode == "play" ? play() : read();
     nats_Close();
     return status;
