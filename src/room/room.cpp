@@ -326,6 +326,15 @@ Verdict Room::judge(const Message& message, Output& out) {
 }
 
 void Room::count(const Body& body, Output& out) {
+    countBody(body, out);
+    for (int i = 1; i <= kMaxSeats; ++i) {
+        Seat& seat = seats_[static_cast<std::size_t>(i)];
+        seat.mine = !seat.holder.empty() && seat.holder == keyHex_;
+        seat.connected = seat.mine ? state_->connected : state_->heard.contains(seat.holder);
+    }
+}
+
+void Room::countBody(const Body& body, Output& out) {
     State& s = *state_;
     const bool live = !s.catchingUp;
     const auto seatName = [&](int seat) {

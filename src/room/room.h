@@ -203,6 +203,7 @@ class Room {
     void armComputer(Output& out);
     Verdict judge(const Message& message, Output& out);
     void count(const Body& body, Output& out);
+    void countBody(const Body& body, Output& out);
     void keep(Steps steps, Output& out);
     void notify(Output& out, Notice::Kind kind, int seat, std::string text);
     bool holds(std::string_view key) const;

@@ -183,7 +183,8 @@ TEST_F(RoomTest, TwoAnswersToOnePromptOneCounts) {
     ASSERT_NE(restored, b.steps.end());
     EXPECT_EQ(restored->text, "2");
     EXPECT_EQ(b.notices.back().kind, Notice::Kind::Refused);
-    EXPECT_EQ(b.notices.back().text, "Ikke sendt, et annet svar kom først. Linjen er tilbake i feltet.");
+    EXPECT_EQ(b.notices.back().text,
+              "Ikke sendt, et annet svar kom først. Linjen er tilbake i feltet.");
     EXPECT_TRUE(b.room.pending().empty());
     EXPECT_EQ(std::count_if(a.steps.begin(), a.steps.end(),
                             [](const Step& s) { return s.kind == Step::Kind::RestoreInput; }),

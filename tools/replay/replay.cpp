@@ -455,7 +455,10 @@ int Run(const Options& options, const std::optional<std::vector<float>>& values,
     std::string line;
     return Play(
         options, values,
-        [&in, &line](std::string_view& entry) {
+        [&in, &line, &out](std::string_view& entry) {
+            // What the last entry wrote goes out before the next is waited for, so a program
+            // driving the run over a pipe sees each entry's output as it comes.
+            out.flush();
             if (!ReadEntry(in, line)) {
                 return false;
             }
