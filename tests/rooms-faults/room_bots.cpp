@@ -247,6 +247,7 @@ struct Room {
     std::vector<Ack> acks;
     std::map<std::string, int> errors;
     bool stopped = false;
+    bool full = false;  // the server refused an entry: the room holds all it may
 };
 
 struct Event {
@@ -351,9 +352,20 @@ void onAck(jsCtx*, natsMsg* msg, jsPubAck* pa, jsPubAckErr* pae, void* closure) 
         std::lock_guard lock(room.mutex);
         if (pa)
             room.acks.push_back({id, pa->Sequence, pa->Duplicate, nowMs()});
-        else if (pae)
-            ++room.errors[pae->ErrCode ? std::to_string(pae->ErrCode)
-                                       : natsStatus_GetText(pae->Err)];
+        else if (pae) {
+            ++room.errors[(pae->ErrCode ? std::to_string(pae->ErrCode)
+                                        : natsStatus_GetText(pae->Err)) +
+                          (pae->ErrText ? std::string(" ") + pae->ErrText : std::string())];
+            // Discard-new per subject: the room is full, and what it holds stays.
+            if (pae->ErrText && std::strstr(pae->ErrText, "maximum messages") && !room.full) {
+                room.full = true;
+                if (options.events) {
+                    std::printf("full room %s at %lld\n", room.id.c_str(),
+                                static_cast<long long>(nowMs()));
+                    std::fflush(stdout);
+                }
+            }
+        }
     }
     natsMsg_Destroy(msg);
 }
@@ -644,10 +656,15 @@ int play() {
         for (auto& screen : room->screens) {
             screen->link = readers++ % readContexts.size();
             subscribe(*screen, readContexts[screen->link], 1);
-            std::lock_guard lock(room->mutex);
-            if (screen->log.empty() && screen->lastSequence == 0)
-                next(*screen, nowMs() - options.intervalMs);
         }
+    }
+    // The game starts once every screen follows its room (the timed run is counted from here).
+    startMs = nowMs();
+    for (auto& room : rooms) {
+        std::lock_guard lock(room->mutex);
+        for (auto& screen : room->screens)
+            if (screen->log.empty() && screen->lastSequence == 0)
+                next(*screen, startMs - options.intervalMs);
     }
     // The entries a second are counted from a second after every screen follows its room to the
     // end of the timed run.
@@ -667,9 +684,16 @@ int play() {
         if (options.entries > 0) {
             for (auto& room : rooms) {
                 std::lock_guard lock(room->mutex);
-                for (auto& screen : room->screens)
-                    if (static_cast<int>(screen->log.size()) < options.entries)
+                // A full room is played out once its screens hold all it acknowledged.
+                uint64_t lastAck = 0;
+                for (const auto& a : room->acks)
+                    lastAck = std::max(lastAck, a.sequence);
+                for (auto& screen : room->screens) {
+                    const bool all = static_cast<int>(screen->log.size()) >= options.entries;
+                    const bool fullAndRead = room->full && screen->lastSequence >= lastAck;
+                    if (!all && !fullAndRead)
                         finished = false;
+                }
             }
         } else {
             // A timed run: once no more entries start, every screen has the room's last entry
@@ -738,7 +762,8 @@ int play() {
     bool firstRoom = true;
     for (auto& room : rooms) {
         std::lock_guard lock(room->mutex);
-        out << (firstRoom ? "" : ",") << "{\"id\":" << jsonString(room->id) << ",\"screens\":[";
+        out << (firstRoom ? "" : ",") << "{\"id\":" << jsonString(room->id)
+            << ",\"full\":" << (room->full ? "true" : "false") << ",\"screens\":[";
         firstRoom = false;
         bool firstScreen = true;
         for (auto& screen : room->screens) {

@@ -15,7 +15,7 @@ last entry. It reports the entries acknowledged and the time from the fault's en
 going on (the first entry acknowledged after it shown on every screen).
 
 Usage: run_faults.py --build BUILD [--faults NAME,...] [--repeat N] [--table FILE]
-  faults: leader-kill, pause, partition, slow-link, restart, truncate (default: all)
+  faults: leader-kill, pause, partition, slow-link, restart, truncate, full-room (default: all)
 """
 import argparse
 import json
@@ -38,6 +38,8 @@ FAULTED_IP = "10.77.0.12"  # the screen of seat 4
 # Longer than the nodes' longest election timeout in this version (9 s).
 PAUSE_S = 12
 PARTITION_S = 30
+# The messages a room may hold in the full room's test (20 000 on a real server).
+FULL_ROOM = 50
 
 
 def run(*command, check=True, **kw):
@@ -170,8 +172,9 @@ class Cluster:
             raise Failed("room-cluster %s: %s" % (action, result.stderr.strip()))
         return result.stdout
 
-    def start(self, node=None):
-        return self.command("start", *(["--node", str(node)] if node else []))
+    def start(self, node=None, per_room=None):
+        return self.command("start", *(["--node", str(node)] if node else []),
+                            *(["--max-per-room", str(per_room)] if per_room else []))
 
     def stop(self, node=None):
         return self.command("stop", *(["--node", str(node)] if node else []))
@@ -510,8 +513,36 @@ def truncate(cluster, network):
     return fault, 90
 
 
+def full_room(network, cluster, bots, folder):
+    """A room that may hold FULL_ROOM messages, played by four seats that want more: the entry
+    beyond is refused and the players are told; what the room holds stays, acknowledged, on every
+    screen."""
+    room = "f%x" % (now_ms() % (1 << 40))
+    players = Bots(network, "steady", bots, cluster, room, "1,2,3,4", FULL_ROOM + 30, folder, 120)
+    report = players.finish(150)
+    if not report["finished"] or not report["rooms"][0]["full"]:
+        raise Failed("the full room was not told so")
+    players.wait_for(lambda line: line[:2] == ["full", "room"], 5)
+    replay_file = os.path.join(folder, "replay.json")
+    result = run(*network.exec("steady", bots, "read", "--servers", cluster.servers(), "--room",
+                               room, "--report", replay_file), check=False)
+    if result.returncode != 0:
+        raise Failed("replaying the room: " + result.stderr.strip())
+    with open(replay_file) as f:
+        replay = json.load(f)
+    figures = verify([report], replay, FULL_ROOM, [])
+    if figures["acknowledged"] != FULL_ROOM:
+        raise Failed("%d entries acknowledged in a room of %d" % (figures["acknowledged"],
+                                                                FULL_ROOM))
+    refused = sum(report["rooms"][0]["errors"].values())
+    figures["notes"] = "a room of %d messages: entry %d refused (%s), %d refusals in all" % (
+        FULL_ROOM, FULL_ROOM + 1, ", ".join(sorted(report["rooms"][0]["errors"])), refused)
+    figures["slow_p99_ms"] = report["latency_ms"]["p99"]
+    return figures
+
+
 FAULTS = {"leader-kill": leader_kill, "pause": pause, "partition": partition,
-          "slow-link": slow_link, "restart": restart, "truncate": truncate}
+          "slow-link": slow_link, "restart": restart, "truncate": truncate, "full-room": None}
 
 
 def one(name, bots, table):
@@ -521,11 +552,15 @@ def one(name, bots, table):
     try:
         network.up()
         cluster = Cluster(network, os.path.join(folder, "cluster"))
-        cluster.start()
-        if name == "slow-link":
-            network.slow("faulted", folder, 150, 50, 5)
-        fault, entries = FAULTS[name](cluster, network)
-        figures = game(network, cluster, bots, folder, entries, fault)
+        if name == "full-room":
+            cluster.start(per_room=FULL_ROOM)
+            figures = full_room(network, cluster, bots, folder)
+        else:
+            cluster.start()
+            if name == "slow-link":
+                network.slow("faulted", folder, 150, 50, 5)
+            fault, entries = FAULTS[name](cluster, network)
+            figures = game(network, cluster, bots, folder, entries, fault)
         if name == "truncate":
             counts = cluster.wait("every node's copy", lambda: (lambda c: c if len(set(c)) == 1
                                   else None)([(cluster.stream(n) or (None, -1))[1]
