@@ -168,6 +168,12 @@ std::unique_ptr<NatsClient> NatsClient::Connect(std::string_view server, std::st
         natsOptions_SetMaxPingsOut(options, 2);
         natsOptions_SetDisconnectedCB(options, &NatsClient::OnDisconnected, client.get());
         natsOptions_SetReconnectedCB(options, &NatsClient::OnReconnected, client.get());
+        natsOptions_SetErrorHandler(
+            options,
+            [](natsConnection* nc, natsSubscription* sub, natsStatus err, void* closure) {
+                NatsClient::OnError(nc, sub, static_cast<int>(err), closure);
+            },
+            client.get());
         status = natsConnection_Connect(&client->connection_, options);
     }
     natsOptions_Destroy(options);
@@ -236,6 +242,9 @@ bool NatsClient::subscribe(std::string& error) {
     options.Config.MaxAckPending = 0;
     const std::string subject = RoomSubject(id_);
     options.Config.FilterSubject = subject.c_str();
+    // The server's heartbeat every second: on a cluster, a consumer lost with its node (while
+    // this client's own node stays) is noticed when two are missed, and made again.
+    options.Config.Heartbeat = 1000LL * 1000 * 1000;
     jsErrCode code = static_cast<jsErrCode>(0);
     if (js_Subscribe(&room_, js_, subject.c_str(), &NatsClient::OnMessage, this, nullptr, &options,
                      &code) != NATS_OK) {
@@ -333,6 +342,15 @@ void NatsClient::OnReconnected(__natsConnection*, void* closure) {
     std::lock_guard lock(self->mutex_);
     self->resubscribe_ = true;  // the consumer is made again from the app's thread
     self->ready_.notify_all();
+}
+
+void NatsClient::OnError(__natsConnection*, __natsSubscription* sub, int status, void* closure) {
+    auto* self = static_cast<NatsClient*>(closure);
+    std::lock_guard lock(self->mutex_);
+    if (status == NATS_MISSED_HEARTBEAT && sub != nullptr) {  // only the room's consumer beats
+        self->resubscribe_ = true;  // from the last sequence delivered, from the app's thread
+        self->ready_.notify_all();
+    }
 }
 
 std::optional<ClientEvent> NatsClient::next(int timeoutMs) {
