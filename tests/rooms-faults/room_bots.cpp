@@ -16,7 +16,8 @@
 //
 // play ends when every screen has counted --entries entries (or, with --duration-s, when no more
 // entries are started and the last ones have arrived); it fails at --deadline-s. read replays each
-// room's stream from its first message to its last, as a screen joining it would.
+// room's stream from its first message to its last, as a screen joining it would: each message
+// as [sequence, prompt, message id, the body's SHA-256, the server's time in nanoseconds].
 #include <nats/nats.h>
 
 #include <algorithm>
@@ -388,10 +389,10 @@ void send(Screen& screen, const Sent& sent) {
     natsMsgHeader_Set(msg, "Nats-Msg-Id", sent.id.c_str());
     natsMsgHeader_Set(msg, "Nats-Expected-Last-Subject-Sequence",
                       std::to_string(sent.expected).c_str());
-    jsPubOptions po;
-    jsPubOptions_Init(&po);
-    po.MaxWait = options.retryMs;
-    natsStatus s = js_PublishMsgAsync(screen.js, &msg, &po);
+    // No time limit of libnats's own on the acknowledgement (its timer over the pending
+    // acknowledgements crashes while the link is down): the screen's own retry sends the same
+    // bytes again until it reads them back.
+    natsStatus s = js_PublishMsgAsync(screen.js, &msg, nullptr);
     if (s != NATS_OK) {
         std::lock_guard lock(screen.room->mutex);
         ++screen.room->errors[std::string("send ") + natsStatus_GetText(s)];
@@ -853,7 +854,8 @@ int read() {
         }
         check(s, "stream info");
         uint64_t expected = 0;
-        for (int i = 0; i < info->State.Subjects->Count; ++i)
+        // No list at all when the room holds nothing.
+        for (int i = 0; info->State.Subjects && i < info->State.Subjects->Count; ++i)
             if (subject == info->State.Subjects->List[i].Subject)
                 expected = info->State.Subjects->List[i].Msgs;
         jsStreamInfo_Destroy(info);
@@ -884,7 +886,7 @@ int read() {
                      << jsonString(headerOf(msg, "Nats-Msg-Id")) << ","
                      << jsonString(sha256Hex(std::string(
                             natsMsg_GetData(msg), static_cast<size_t>(natsMsg_GetDataLength(msg)))))
-                     << "]";
+                     << "," << meta->Timestamp << "]";
                 lines.push_back(line.str());
                 jsMsgMetaData_Destroy(meta);
                 natsMsg_Destroy(msg);

@@ -15,7 +15,8 @@ last entry. It reports the entries acknowledged and the time from the fault's en
 going on (the first entry acknowledged after it shown on every screen).
 
 Usage: run_faults.py --build BUILD [--faults NAME,...] [--repeat N] [--table FILE]
-  faults: leader-kill, pause, partition, slow-link, restart, truncate, full-room (default: all)
+  faults: leader-kill, pause, partition, slow-link, restart, truncate, full-room,
+          idle-purge (default: all)
 """
 import argparse
 import json
@@ -541,8 +542,54 @@ def full_room(network, cluster, bots, folder):
     return figures
 
 
+def read_room(network, cluster, bots, folder, room):
+    replay_file = os.path.join(folder, "replay-%s.json" % room)
+    result = run(*network.exec("steady", bots, "read", "--servers", cluster.servers(), "--room",
+                               room, "--report", replay_file), check=False)
+    if result.returncode != 0:
+        raise Failed("replaying the room: " + result.stderr.strip())
+    with open(replay_file) as f:
+        return json.load(f)
+
+
+def idle_purge(network, cluster, bots, folder):
+    """Two rooms played one after the other; the operator's script purges the rooms last written
+    to before a time between them: the first is emptied, the second keeps every entry."""
+    rooms = []
+    for index in range(2):
+        room = "p%d%x" % (index, now_ms() % (1 << 40))
+        players = Bots(network, "steady", bots, cluster, room, "1,2,3,4", 12, folder, 60)
+        report = players.finish(90)
+        if not report["finished"]:
+            raise Failed("room %s was not played out" % room)
+        replay = read_room(network, cluster, bots, folder, room)
+        verify([report], replay, 12, [])
+        rooms.append((room, report, replay["rooms"][0]["messages"]))
+    # Between the first room's last message and the second's first, by the server's clock.
+    cut_ns = (rooms[0][2][-1][4] + rooms[1][2][0][4]) // 2
+    cut = time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(cut_ns // 10**9)) + \
+        ".%06dZ" % (cut_ns % 10**9 // 1000)
+    result = run(*network.exec("n1", os.path.join(ROOT, "scripts", "room-admin"), "--server",
+                               "%s:%d" % (NODE_IPS[0], BASE_PORT), "--password-file",
+                               os.path.join(cluster.store, "operator-password"), "purge-idle",
+                               "--before", cut), check=False)
+    if result.returncode != 0 or "1 idle rooms purged" not in result.stdout:
+        raise Failed("the purge: %s %s" % (result.stdout.strip(), result.stderr.strip()))
+    first = read_room(network, cluster, bots, folder, rooms[0][0])["rooms"][0]["messages"]
+    second = read_room(network, cluster, bots, folder, rooms[1][0])
+    if first:
+        raise Failed("the idle room kept %d messages" % len(first))
+    figures = verify([rooms[1][1]], second, 12, [])
+    if second["rooms"][0]["messages"] != rooms[1][2]:
+        raise Failed("the room in use changed")
+    figures["notes"] = "rooms before %s purged: the idle one emptied, the other kept its %d" % (
+        cut, len(rooms[1][2]))
+    figures["slow_p99_ms"] = rooms[1][1]["latency_ms"]["p99"]
+    return figures
+
+
 FAULTS = {"leader-kill": leader_kill, "pause": pause, "partition": partition,
-          "slow-link": slow_link, "restart": restart, "truncate": truncate, "full-room": None}
+          "slow-link": slow_link, "restart": restart, "truncate": truncate, "full-room": None, "idle-purge": None}
 
 
 def one(name, bots, table):
@@ -555,6 +602,9 @@ def one(name, bots, table):
         if name == "full-room":
             cluster.start(per_room=FULL_ROOM)
             figures = full_room(network, cluster, bots, folder)
+        elif name == "idle-purge":
+            cluster.start()
+            figures = idle_purge(network, cluster, bots, folder)
         else:
             cluster.start()
             if name == "slow-link":
