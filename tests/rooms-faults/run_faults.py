@@ -14,7 +14,7 @@ and none counted twice; every screen's log equals the replayed stream's; the gam
 last entry. It reports the entries acknowledged and the time from the fault's end to the game
 going on (the first entry acknowledged after it shown on every screen).
 
-Usage: run_faults.py --build BUILD [--faults NAME,...] [--repeat N] [--table FILE]
+Usage: run_faults.py --bots SELVARN-ROOM-BOTS [--faults NAME,...] [--repeat N] [--table FILE]
   faults: leader-kill, pause, partition, slow-link, restart, truncate, full-room,
           idle-purge (default: all)
 """
@@ -28,7 +28,6 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CLUSTER = os.path.join(ROOT, "scripts", "room-cluster")
@@ -373,6 +372,16 @@ def verify(reports, replay, entries, fault_ends):
             "go_on_ms": go_on}
 
 
+def read_room(network, cluster, bots, folder, room):
+    replay_file = os.path.join(folder, "replay-%s.json" % room)
+    result = run(*network.exec("steady", bots, "read", "--servers", cluster.servers(), "--room",
+                               room, "--report", replay_file), check=False)
+    if result.returncode != 0:
+        raise Failed("replaying the room: " + result.stderr.strip())
+    with open(replay_file) as f:
+        return json.load(f)
+
+
 def game(network, cluster, bots, folder, entries, fault, deadline=300):
     """One whole game with FAULT(steady, faulted) in it; returns the figures."""
     room = "f%x" % (now_ms() % (1 << 40))
@@ -388,13 +397,7 @@ def game(network, cluster, bots, folder, entries, fault, deadline=300):
     for r in reports:
         if not r["finished"]:
             raise Failed("a screen did not reach the last entry")
-    replay_file = os.path.join(folder, "replay.json")
-    result = run(*network.exec("steady", bots, "read", "--servers", cluster.servers(), "--room",
-                               room, "--report", replay_file), check=False)
-    if result.returncode != 0:
-        raise Failed("replaying the room: " + result.stderr.strip())
-    with open(replay_file) as f:
-        replay = json.load(f)
+    replay = read_room(network, cluster, bots, folder, room)
     figures = verify(reports, replay, entries, fault_ends)
     figures["notes"] = notes
     figures["slow_p99_ms"] = reports[1]["latency_ms"]["p99"]
@@ -411,8 +414,8 @@ def leader_kill(cluster, network):
         os.kill(cluster.pid(first), signal.SIGKILL)
         ends.append(now_ms())
         others = [n for n in (1, 2, 3) if n != first]
-        second = cluster.wait("new leader", lambda: (lambda l: l if l and l != first else None)(
-            cluster.leader(others)))
+        # The game goes on under a leader elected among the two others.
+        cluster.wait("new leader", lambda: cluster.leader(others) in others)
         steady.wait_for(prompt_line(at_least=60), 120)
         cluster.start(first)
         cluster.wait("node %d current" % first, lambda: cluster.current(first))
@@ -479,8 +482,10 @@ def restart(cluster, network):
     def fault(steady, faulted):
         steady.wait_for(prompt_line(at_least=20), 120)
         cluster.stop()
-        cluster.start()
+        # The fault ends when the operator starts the cluster again (the script returns once
+        # the stream has a leader, by which time the game may have gone on).
         end = now_ms()
+        cluster.start()
         steady.wait_for(prompt_line(at_least=50), 120)
         return [end], "all three stopped and started on their stores"
     return fault, 80
@@ -492,8 +497,8 @@ def truncate(cluster, network):
         leader = cluster.wait("stream leader", cluster.leader)
         node = 1 + leader % 3  # a follower
         cluster.stop(node)
-        blocks = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream", "ROOMS", "streams",
-                              "SELVARN", "msgs")
+        blocks = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream", "ROOMS",
+                              "streams", "SELVARN", "msgs")
         cut = []
         for name in sorted(os.listdir(blocks)):
             if name.endswith(".blk"):
@@ -524,32 +529,16 @@ def full_room(network, cluster, bots, folder):
     if not report["finished"] or not report["rooms"][0]["full"]:
         raise Failed("the full room was not told so")
     players.wait_for(lambda line: line[:2] == ["full", "room"], 5)
-    replay_file = os.path.join(folder, "replay.json")
-    result = run(*network.exec("steady", bots, "read", "--servers", cluster.servers(), "--room",
-                               room, "--report", replay_file), check=False)
-    if result.returncode != 0:
-        raise Failed("replaying the room: " + result.stderr.strip())
-    with open(replay_file) as f:
-        replay = json.load(f)
+    replay = read_room(network, cluster, bots, folder, room)
     figures = verify([report], replay, FULL_ROOM, [])
     if figures["acknowledged"] != FULL_ROOM:
-        raise Failed("%d entries acknowledged in a room of %d" % (figures["acknowledged"],
-                                                                FULL_ROOM))
+        raise Failed("%d entries acknowledged in a room of %d"
+                     % (figures["acknowledged"], FULL_ROOM))
     refused = sum(report["rooms"][0]["errors"].values())
     figures["notes"] = "a room of %d messages: entry %d refused (%s), %d refusals in all" % (
         FULL_ROOM, FULL_ROOM + 1, ", ".join(sorted(report["rooms"][0]["errors"])), refused)
     figures["slow_p99_ms"] = report["latency_ms"]["p99"]
     return figures
-
-
-def read_room(network, cluster, bots, folder, room):
-    replay_file = os.path.join(folder, "replay-%s.json" % room)
-    result = run(*network.exec("steady", bots, "read", "--servers", cluster.servers(), "--room",
-                               room, "--report", replay_file), check=False)
-    if result.returncode != 0:
-        raise Failed("replaying the room: " + result.stderr.strip())
-    with open(replay_file) as f:
-        return json.load(f)
 
 
 def idle_purge(network, cluster, bots, folder):
@@ -589,7 +578,8 @@ def idle_purge(network, cluster, bots, folder):
 
 
 FAULTS = {"leader-kill": leader_kill, "pause": pause, "partition": partition,
-          "slow-link": slow_link, "restart": restart, "truncate": truncate, "full-room": None, "idle-purge": None}
+          "slow-link": slow_link, "restart": restart, "truncate": truncate,
+          "full-room": None, "idle-purge": None}
 
 
 def one(name, bots, table):
@@ -633,12 +623,12 @@ def one(name, bots, table):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--bots", required=True, help="the selvarn-room-bots program")
     parser.add_argument("--faults", default=",".join(FAULTS))
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--table")
     args = parser.parse_args()
-    bots = os.path.join(os.path.abspath(args.build), "tests", "rooms-faults", "selvarn-room-bots")
+    bots = os.path.abspath(args.bots)
     if os.geteuid() != 0:
         print("run_faults: the namespaces need root", file=sys.stderr)
         return 1
