@@ -451,11 +451,8 @@ createSelvarnModule().then((module) => {
             const from = performance.now();
             const steps = game.tick();
             const ms = performance.now() - from;
-            for (let i = 0; i < steps.length; i += 5) {
-                if (steps[i] === 'N' && steps[i + 1] === 'entry') {
-                    times.push(ms);
-                    break;
-                }
+            if (steps.some((step) => step.kind === 'begin' && step.begins === 'entry')) {
+                times.push(ms);
             }
         }
         game.delete();

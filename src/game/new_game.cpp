@@ -1,4 +1,6 @@
 // A new game: the greeting, the number of players, the names and the instructions.
+#include <algorithm>
+
 #include "game.h"
 #include "numbers.h"
 #include "rules.h"
@@ -42,7 +44,7 @@ void Game::HandlePlayerCount(std::string_view text) {
         PrintLine(kPlayerCountQuestion);  // a count out of any range: ask again
         return;
     }
-    PlayerCount = *count < 2 ? std::int16_t{2} : *count > 6 ? std::int16_t{6} : *count;
+    PlayerCount = std::clamp(*count, kMinPlayers, kMaxPlayers);
     Players.assign(static_cast<std::size_t>(PlayerCount) + 1, Player{});
     Phase = Phase::Names;
     NamingPlayer = 1;

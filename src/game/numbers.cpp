@@ -254,4 +254,13 @@ bool IsWholeInRange(double value, std::int64_t low, std::int64_t high) {
            value <= static_cast<double>(high);
 }
 
+std::optional<std::uint64_t> ParseSeed(std::string_view text) {
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return seed;
+}
+
 }  // namespace selvarn

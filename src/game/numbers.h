@@ -1,7 +1,7 @@
 // Number and text helpers every rule uses: reading an entry's numeric value, rounding halves to
-// even, and writing whole and decimal numbers. The game's own grammar is read here; the digits go
-// to fast_float and the texts come from {fmt}, so no value and no text depends on the C library's
-// locale.
+// even, writing whole and decimal numbers, and the seed of the built-in generator. The game's own
+// grammar is read here; the digits go to fast_float and the texts come from {fmt}, so no value and
+// no text depends on the C library's locale.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +46,9 @@ std::string RoundTripText(double value);
 
 // True when value is a whole number from low to high.
 bool IsWholeInRange(double value, std::int64_t low, std::int64_t high);
+
+// A seed for the built-in generator: a whole number 0..2^64-1 in decimal digits and nothing
+// else, or nothing.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);
 
 }  // namespace selvarn

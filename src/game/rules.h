@@ -14,6 +14,10 @@ inline constexpr double kDebtLimit = -1000;
 inline constexpr double kGoldPrice = 150;
 inline constexpr double kMineralPrice = 45;
 
+// The fewest and the most players a game takes: seats 1 to kMaxPlayers.
+inline constexpr std::int16_t kMinPlayers = 2;
+inline constexpr std::int16_t kMaxPlayers = 6;
+
 // The highest rank, and the credits that take a base up to it and then win the game.
 inline constexpr std::int16_t kTopRank = 14;
 inline constexpr double kWinningCredits = 10000;

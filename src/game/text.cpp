@@ -1,4 +1,4 @@
-// Text helpers: rank titles and the column formatter.
+// Text helpers: rank titles, the column formatter, the encodings and white space.
 #include "text.h"
 
 #include <array>
@@ -129,7 +129,27 @@ char32_t DecodeAt(std::string_view text, std::size_t& i) {
     return code;
 }
 
+// Unicode's white space.
+bool WhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
+
+bool BlankLine(std::string_view line) {
+    for (std::size_t at = 0; at < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        if (byte > 0x20 && byte < 0x80) {
+            return false;  // the common case: an ASCII character that is no white space
+        }
+        if (!WhiteSpace(DecodeAt(line, at))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::u16string Utf16(std::string_view text) {
     std::u16string out;

@@ -1,5 +1,6 @@
 // Text helpers: the rank titles, the column formatter of the tables, the two encodings of the
-// front ends and the line-break rule of the input line.
+// front ends, the line-break rule of the input line and the lines that hold nothing a voice would
+// say.
 #pragma once
 
 #include <cstddef>
@@ -39,5 +40,8 @@ std::string Utf8(std::u16string_view text);
 // the paragraph separator U+2029), or npos when there is none. A one-line input takes only what
 // comes before it, of anything typed, pasted or dropped.
 std::size_t FirstLineBreak(std::u16string_view text);
+
+// Whether a line holds nothing a voice would say: only white space, or nothing.
+bool BlankLine(std::string_view line);
 
 }  // namespace selvarn

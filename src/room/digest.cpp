@@ -74,7 +74,11 @@ void AppendSigned(std::int64_t value, std::string& out) {
 }
 
 void AppendDouble(double value, std::string& out) {
-    AppendWhole(std::bit_cast<std::uint64_t>(value), out);
+    // A double's bits (the page's standard library has no std::bit_cast yet).
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    AppendWhole(bits, out);
 }
 
 void AppendText(std::string_view text, std::string& out) {

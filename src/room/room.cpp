@@ -165,8 +165,14 @@ Room::Output Room::receive(const Message& message) {
         return out;  // delivered again after a reconnect: read already
     }
     last_ = message.sequence;
+    history_.push_back(message);
     const Verdict verdict = judge(message, out);
     out.verdicts.emplace_back(message.sequence, verdict);
+    if (replayWanted_) {
+        replayWanted_ = false;
+        replayed_ = true;
+        replay(out);
+    }
     // One of this screen's own bodies read back: it counted or it did not; either way it is no
     // longer to be sent.
     auto& pending = state_->pending;
@@ -299,10 +305,18 @@ Verdict Room::judge(const Message& message, Output& out) {
                 }
                 if (state_->mismatched.size() >= 2 ||
                     (others.size() == 1 && state_->mismatched.size() == 1)) {
-                    watching_ = true;
-                    outOfStep_ = true;
-                    notify(out, Notice::Kind::OutOfStep, 0,
-                           "Denne skjermen er ute av takt med rommet og ser bare på fra nå av.");
+                    if (!replayed_) {
+                        // Once: the whole stream is read again from its start.
+                        replayWanted_ = true;
+                        notify(out, Notice::Kind::OutOfStep, 0,
+                               "Denne skjermen er ute av takt med rommet og leser rommet på nytt.");
+                    } else {
+                        watching_ = true;
+                        outOfStep_ = true;
+                        notify(out, Notice::Kind::OutOfStep, 0,
+                               "Denne skjermen er ute av takt med rommet og ser bare på fra nå "
+                               "av.");
+                    }
                 }
                 return Verdict::WrongDigest;
             }
@@ -423,7 +437,7 @@ void Room::countBody(const Body& body, Output& out) {
             seat.computer = body.on;
             Step step;
             step.kind = Step::Kind::Computer;
-            step.value = s.screen->seatsOpen();
+            step.value = std::clamp<int>(s.screen->game().PlayerCount, 0, kMaxSeats);
             for (int i = 1; i <= kMaxSeats; ++i) {
                 if (seats_[static_cast<std::size_t>(i)].computer) {
                     step.text += static_cast<char>('0' + i);
@@ -601,6 +615,36 @@ Room::Output Room::alarm() {
     body.computer = true;
     publishOwn(body, out);
     return out;
+}
+
+void Room::replay(Output& out) {
+    // This screen's game starts again from the room's opening, and every message is judged
+    // again in order, as when joining; what it sent and typed stays.
+    std::unique_ptr<State> old = std::move(state_);
+    state_ = std::make_unique<State>();
+    state_->pending = std::move(old->pending);
+    state_->pendingEntry = std::move(old->pendingEntry);
+    state_->connected = old->connected;
+    state_->heard = std::move(old->heard);
+    const bool pauses = old->screen ? old->screen->pauses() : true;
+    old.reset();
+    seats_ = {};
+    entries_.clear();
+    watching_ = false;
+    const std::uint64_t last = last_;
+    for (const Message& message : history_) {
+        last_ = message.sequence;
+        judge(message, out);
+    }
+    last_ = last;
+    pump(out);
+    state_->catchingUp = false;
+    if (state_->screen) {
+        state_->screen->setPauses(pauses);
+        state_->screenPauses = pauses;
+        out.steps.push_back({Step::Kind::Show, {}, 0, {}, {}, {}});
+    }
+    pump(out);
 }
 
 Room::Output Room::caughtUp() {

@@ -76,7 +76,8 @@ struct Notice {
         ServerFound,
         Waiting,     // a line typed early waits for this screen's prompt (text)
         Refused,     // a line sent was passed over: back in the input line (text, with reason)
-        OutOfStep,   // this screen's game differs: it only watches from now on
+        OutOfStep,   // this screen's game differs: it reads the room again (once), then only
+                     // watches if it still differs
         OtherRules,  // the room is of another rules version: only watched
         Full,        // the room holds all it can: what was played stays
         CaughtUp,    // the stream's history is read
@@ -204,6 +205,7 @@ class Room {
     Verdict judge(const Message& message, Output& out);
     void count(const Body& body, Output& out);
     void countBody(const Body& body, Output& out);
+    void replay(Output& out);
     void keep(Steps steps, Output& out);
     void notify(Output& out, Notice::Kind kind, int seat, std::string text);
     bool holds(std::string_view key) const;
@@ -224,6 +226,10 @@ class Room {
     std::array<Seat, 7> seats_ = {};
     std::deque<std::string> typed_;
     std::vector<std::string> entries_;
+    // Every message read, in order, for reading the room again when this screen is out of step.
+    std::vector<Message> history_;
+    bool replayWanted_ = false;
+    bool replayed_ = false;
 };
 
 // The text of a verdict, for traces ("counted", "unsigned", ...).

@@ -1,6 +1,6 @@
 // The game behind the web page: the session every front end runs, with the built-in random
 // generator seeded from the browser's crypto values. The page forwards its input and draws the
-// steps handed back; the palette and the line-break rule of the input line.
+// steps handed back, as values; the palette and the line-break rule of the input line.
 #include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/val.h>
@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "name_isolation.h"
+#include "numbers.h"
+#include "palette.h"
 #include "session.h"
 #include "split_mix_random.h"
 #include "text.h"
@@ -48,87 +51,60 @@ class BrowserRandom final : public RandomSource {
     std::optional<SplitMixRandom> generator_;
 };
 
-// Steps as one flat list for the page, five items a step: its kind's letter, a text, a number,
-// and the characters (UTF-16 code units) an edit cuts from the log's front and the text it
-// appends. Kinds: L log edit, V show the log, A announce (the lines joined by LF), B beep, M Map
-// button (1 or 0), P view (0 log, 1 panel; the caption, and the panel's text as the edit's
-// text), S pause switch (1 or 0), C clear the input line, R restore (the text), N begin (what),
-// K ask a colour (the target's letter), F colour (target, index), E colour error, Q quit,
-// D the Datamaskin menu (the digits of the seats checked; the seats open), W wait (ms).
-val Flat(const Steps& steps) {
-    using Kind = Step::Kind;
-    val flat = val::array();
-    for (const Step& step : steps) {
-        char letter = 'L';
-        std::string text;
-        std::string append;
-        int number = step.value;
-        switch (step.kind) {
-            case Kind::Edit:
-                letter = 'L';
-                append = step.edit.append;
-                break;
-            case Kind::Show:
-                letter = 'V';
-                break;
-            case Kind::Announce:
-                letter = 'A';
-                for (std::size_t i = 0; i < step.lines.size(); ++i) {
-                    text += i == 0 ? "" : "\n";
-                    text += step.lines[i];
-                }
-                break;
-            case Kind::Beep:
-                letter = 'B';
-                break;
-            case Kind::MapButton:
-                letter = 'M';
-                break;
-            case Kind::View:
-                letter = 'P';
-                text = step.text;
-                append = PanelText(step.lines);
-                break;
-            case Kind::Pauses:
-                letter = 'S';
-                break;
-            case Kind::ClearInput:
-                letter = 'C';
-                break;
-            case Kind::RestoreInput:
-                letter = 'R';
-                text = step.text;
-                break;
-            case Kind::Begin:
-                letter = 'N';
-                text = step.text;
-                break;
-            case Kind::AskColour:
-                letter = 'K';
-                text = std::string(1, static_cast<char>(step.target));
-                break;
-            case Kind::Colour:
-                letter = 'F';
-                text = std::string(1, static_cast<char>(step.target));
-                break;
-            case Kind::ColourError:
-                letter = 'E';
-                break;
-            case Kind::Quit:
-                letter = 'Q';
-                break;
-            case Kind::Computer:
-                letter = 'D';
-                text = step.text;
-                break;
-            case Kind::Wait:
-                letter = 'W';
-                break;
-        }
-        flat.call<void>("push", val(std::string(1, letter)), val(text), val(number),
-                        val(step.edit.cut), val(append));
+// An empty array that no one can change, for every step without lines or seats.
+val NoItems() {
+    static const val none = val::global("Object").call<val>("freeze", val::array());
+    return none;
+}
+
+// The JavaScript string of a name of a step's kind, of what it begins or of its target: made once
+// for each, as every step carries all three.
+template <typename Enum, typename Namer>
+val NameOf(Enum value, Namer name) {
+    static std::vector<val> names;
+    const auto index = static_cast<std::size_t>(value);
+    while (names.size() <= index) {
+        names.push_back(val(std::string(name(static_cast<Enum>(names.size())))));
     }
-    return flat;
+    return names[index];
+}
+
+// A step as the page takes it: an object with the step's fields by name. kind, begins and target
+// are named as StepName, BeginsName and TargetName name them; cut and append are the edit's (the
+// characters, UTF-16 code units, cut from the log's front, and the text added); lines is an array
+// of texts; seats, on a Computer step, an array of booleans by seat number (index 0 stands for
+// no seat), and empty on any other.
+val StepValue(const Step& step) {
+    val value = val::object();
+    value.set("kind", NameOf(step.kind, StepName));
+    value.set("text", val(step.text));
+    value.set("value", val(step.value));
+    value.set("cut", val(step.edit.cut));
+    value.set("append", val(step.edit.append));
+    val lines = step.lines.empty() ? NoItems() : val::array();
+    for (const std::string& line : step.lines) {
+        lines.call<void>("push", val(line));
+    }
+    value.set("lines", lines);
+    value.set("target", NameOf(step.target, TargetName));
+    value.set("begins", NameOf(step.begins, BeginsName));
+    val seats = step.kind == Step::Kind::Computer ? val::array() : NoItems();
+    if (step.kind == Step::Kind::Computer) {
+        for (const bool seat : step.seats) {
+            seats.call<void>("push", val(seat));
+        }
+    }
+    value.set("seats", seats);
+    return value;
+}
+
+// Steps as the page takes them: an array of step values, in order.
+val Values(const Steps& steps) {
+    val values = val::array();
+    for (const Step& step : steps) {
+        values.call<void>("push", StepValue(step));
+    }
+    return values;
 }
 
 // The one game of the page.
@@ -143,21 +119,22 @@ class WebGame {
 
     bool seeded() const { return seeded_; }
 
-    val start() { return Flat(session_.start()); }
-    val enter(const std::string& text) { return Flat(session_.enter(text)); }
-    val newGame() { return Flat(session_.newGame()); }
-    val switchPauses() { return Flat(session_.switchPauses()); }
-    val mapButton() { return Flat(session_.mapButton()); }
-    // target: 'B' the background, 'T' the text.
+    val start() { return Values(session_.start()); }
+    val enter(const std::string& text) { return Values(session_.enter(text)); }
+    val newGame() { return Values(session_.newGame()); }
+    val switchPauses() { return Values(session_.switchPauses()); }
+    val mapButton() { return Values(session_.mapButton()); }
+    // target: 'background' or 'text', as TargetName names them.
     val chooseColour(const std::string& target) {
-        return Flat(
-            session_.chooseColour(target == "T" ? ColourTarget::Text : ColourTarget::Background));
+        return Values(session_.chooseColour(target == TargetName(ColourTarget::Text)
+                                                ? ColourTarget::Text
+                                                : ColourTarget::Background));
     }
-    val colourEntered(const std::string& entry) { return Flat(session_.colourEntered(entry)); }
-    val quit() { return Flat(session_.quit()); }
-    val tick() { return Flat(session_.tick()); }
+    val colourEntered(const std::string& entry) { return Values(session_.colourEntered(entry)); }
+    val quit() { return Values(session_.quit()); }
+    val tick() { return Values(session_.tick()); }
     // Datamaskin > Spiller n.
-    val setComputer(int seat, bool on) { return Flat(session_.setComputer(seat, on)); }
+    val setComputer(int seat, bool on) { return Values(session_.setComputer(seat, on)); }
 
     bool busy() const { return session_.busy(); }
     int pauseMs() const { return session_.pauses() ? Session::SwitchedPauseMs : 0; }
@@ -168,9 +145,8 @@ class WebGame {
     // end in UTF-16 code units and the isolates that open and close it (see NameSpan), for the
     // page to show each name isolated.
     val nameSpans(const std::string& line) {
-        names_.noteNames(session_.game());
         val flat = val::array();
-        for (const NameSpan& span : names_.spans(Utf16(line))) {
+        for (const NameSpan& span : session_.names().spans(Utf16(line))) {
             flat.call<void>("push", val(span.begin), val(span.end), val(span.opens),
                             val(span.closes));
         }
@@ -188,7 +164,6 @@ class WebGame {
 
     bool seeded_ = false;
     Session session_;
-    NameIsolation names_;
 };
 
 // Where the first line break of a text stands, in UTF-16 code units, or -1 when it has none.

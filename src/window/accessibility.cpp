@@ -267,7 +267,6 @@ void StatusPanel::paintEvent(QPaintEvent*) {
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const int step = fontMetrics().lineSpacing();
     int top = area.top();
-    names_.noteNames();
     for (const QString& line : text().split(QLatin1Char('\n'))) {
         if (top > area.bottom()) {
             break;

@@ -12,14 +12,11 @@ std::u16string_view View(QStringView text) {
 
 }  // namespace
 
-void DrawnNames::noteNames() {
-    if (game_ != nullptr) {
-        isolation_.noteNames(*game_);
-    }
-}
-
 std::vector<NameSpan> DrawnNames::spans(QStringView line) const {
-    return isolation_.spans(View(line));
+    if (isolation_ == nullptr) {
+        return {};
+    }
+    return isolation_->spans(View(line));
 }
 
 QString DrawnNames::drawn(QStringView line) const {

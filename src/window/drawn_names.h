@@ -11,17 +11,13 @@
 
 namespace selvarn {
 
-class Game;
-
 class DrawnNames {
   public:
-    // The game whose players' names are isolated; until it is given, none is.
-    void follow(const Game& game) { game_ = &game; }
+    // The names to isolate, as the session notes them; until they are given, none is.
+    void follow(const NameIsolation& names) { isolation_ = &names; }
 
-    // Notes the names the game's players have now; before drawing.
-    void noteNames();
     // True while no name needs isolating.
-    bool empty() const { return isolation_.empty(); }
+    bool empty() const { return isolation_ == nullptr || isolation_->empty(); }
 
     // The names in a line.
     std::vector<NameSpan> spans(QStringView line) const;
@@ -29,8 +25,7 @@ class DrawnNames {
     QString drawn(QStringView line) const;
 
   private:
-    const Game* game_ = nullptr;
-    NameIsolation isolation_;
+    const NameIsolation* isolation_ = nullptr;
 };
 
 }  // namespace selvarn

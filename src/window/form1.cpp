@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFont>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <algorithm>
 #include <utility>
@@ -23,6 +26,9 @@
 #include "icon.h"
 #include "input_line.h"
 #include "log_scroll_bar.h"
+#include "nats_client.h"
+#include "palette.h"
+#include "room_link.h"
 
 namespace selvarn {
 namespace {
@@ -33,11 +39,6 @@ const QString CancelText = QStringLiteral("Avbryt");
 
 QString FromCore(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The caption as it is read out: without the mark of its access key.
-QString Spoken(const QString& caption) {
-    return QString(caption).remove(QLatin1Char('&'));
 }
 
 QFont LogFont() {
@@ -79,7 +80,13 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     // A pause lasts its milliseconds: a coarse timer may end it up to a twentieth late.
     pauseTimer_.setSingleShot(true);
     pauseTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&pauseTimer_, &QTimer::timeout, this, [this] { draw(session_.tick()); });
+    connect(&pauseTimer_, &QTimer::timeout, this, [this] {
+        if (room_) {
+            room_->take(room_->room().tick());
+        } else {
+            draw(session_.tick());
+        }
+    });
 
     Client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(Client);
@@ -96,7 +103,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     Label1->move(0, 0);
     Label1->setAccessibleName(QStringLiteral("Status"));
     Label1->setCover(Text1);
-    Label1->names().follow(session_.game());
+    Label1->names().follow(session_.names());
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
@@ -111,7 +118,7 @@ Form1::Form1(std::unique_ptr<RandomSource> random, QWidget* parent)
     SetColour(Text1, QPalette::Text, Qt::black);
     Text1->setAccessibleName(QStringLiteral("Logg"));
     log_.reportChangesOf(Text1);
-    Text1->names().follow(session_.game());
+    Text1->names().follow(session_.names());
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("Inndata"));
@@ -169,19 +176,37 @@ void Form1::createMenus() {
         item->setCheckable(true);
         item->setEnabled(false);  // until the game has its number of players
         // The check mark follows the session's step, not the click.
-        connect(item, &QAction::triggered, this,
-                [this, seat](bool checked) { draw(session_.setComputer(seat, checked)); });
+        connect(item, &QAction::triggered, this, [this, seat](bool checked) {
+            if (room_) {
+                // In a room the check mark follows the room's stream.
+                mnuSeat[static_cast<std::size_t>(seat - 1)]->setChecked(!checked);
+                room_->take(room_->room().setComputer(seat, checked));
+            } else {
+                draw(session_.setComputer(seat, checked));
+            }
+        });
         mnuSeat[static_cast<std::size_t>(seat - 1)] = item;
     }
+    createNetMenu();
 
     // The session runs each command in its turn. Avslutt does not wait: the window closes at
     // once, as its close box closes it, and what was still to play goes.
     connect(mnuNew, &QAction::triggered, this, &Form1::mnuNew_Click);
     connect(mnuExit, &QAction::triggered, this, [this] { draw(session_.quit()); });
-    connect(mnuBack, &QAction::triggered, this,
-            [this] { draw(session_.chooseColour(ColourTarget::Background)); });
-    connect(mnuFont, &QAction::triggered, this,
-            [this] { draw(session_.chooseColour(ColourTarget::Text)); });
+    connect(mnuBack, &QAction::triggered, this, [this] {
+        if (room_) {
+            room_->take(room_->room().chooseColour(ColourTarget::Background));
+        } else {
+            draw(session_.chooseColour(ColourTarget::Background));
+        }
+    });
+    connect(mnuFont, &QAction::triggered, this, [this] {
+        if (room_) {
+            room_->take(room_->room().chooseColour(ColourTarget::Text));
+        } else {
+            draw(session_.chooseColour(ColourTarget::Text));
+        }
+    });
     connect(mnuStopp, &QAction::triggered, this, &Form1::mnuStopp_Click);
 }
 
@@ -231,7 +256,11 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::Text2_Enter() {
-    draw(session_.enter(Text2->text().toStdString()));
+    if (room_) {
+        room_->take(room_->room().enter(Text2->text().toStdString()));
+    } else {
+        draw(session_.enter(Text2->text().toStdString()));
+    }
 }
 
 // --- Drawing the session's steps ---
@@ -278,7 +307,11 @@ void Form1::draw(const Steps& steps) {
                 const QString entry = askColourIndex();
                 // Back to typing once the dialog has closed.
                 Text2->setFocus();
-                draw(session_.colourEntered(entry.toStdString()));
+                if (room_) {
+                    room_->take(room_->room().colourEntered(entry.toStdString()));
+                } else {
+                    draw(session_.colourEntered(entry.toStdString()));
+                }
                 return;
             }
             case Step::Kind::Colour:
@@ -296,8 +329,7 @@ void Form1::draw(const Steps& steps) {
                 for (int seat = 1; seat <= static_cast<int>(mnuSeat.size()); ++seat) {
                     QAction* item = mnuSeat[static_cast<std::size_t>(seat - 1)];
                     item->setEnabled(seat <= step.value);
-                    item->setChecked(step.text.find(static_cast<char>('0' + seat)) !=
-                                     std::string::npos);
+                    item->setChecked(step.seats[static_cast<std::size_t>(seat)]);
                 }
                 break;
             case Step::Kind::Quit:
@@ -306,14 +338,14 @@ void Form1::draw(const Steps& steps) {
             case Step::Kind::Wait: {
                 // The window goes on answering while the wait lasts.
                 const int length = std::max(0, pauseLength_(step.value));
-                if (session_.waiting()) {  // not when Avslutt came meanwhile
+                if (screen().waiting()) {  // not when Avslutt came meanwhile
                     pauseTimer_.start(length);
                 }
                 return;
             }
         }
     }
-    if (!session_.busy()) {
+    if (!screen().busy()) {
         emit idle();
     }
 }
@@ -327,26 +359,27 @@ void Form1::showLog() {
 // --- The status panel ---
 
 void Form1::Command1_Click() {
-    draw(session_.mapButton());
+    if (room_) {
+        room_->take(room_->room().mapButton());
+    } else {
+        draw(session_.mapButton());
+    }
 }
 
 void Form1::view(const Step& step) {
-    const QString caption = FromCore(step.text);
-    const bool wasPanel = Text1->isHidden();
-    Command1->setCaption(caption);
+    // The session says the new caption as the log comes back: the button tells no screen reader
+    // of it (see CaptionButton).
+    Command1->setCaption(FromCore(step.text));
     if (step.value != 0) {
         // Far larger than the window: the outer size counted in twips, as pixels.
         const QRect outer = frameGeometry();
-        Label1->resize(std::max(0, outer.width() * TwipsPerPixel),
-                       std::max(0, outer.height() * TwipsPerPixel - 41 - Text2->height()));
+        Label1->resize(
+            std::max(0, outer.width() * TwipsPerPixel),
+            std::max(0, outer.height() * TwipsPerPixel - PanelHeightMargin - Text2->height()));
         ShowStatus(step.lines);
         Text1->hide();
     } else {
         Text1->show();
-        if (wasPanel) {
-            // The button tells no screen reader of its new caption (see CaptionButton).
-            Announcer->announce(Spoken(caption));
-        }
     }
 }
 
@@ -401,8 +434,230 @@ void Form1::showColourError() {
 void Form1::mnuStopp_Click() {
     // The action has reversed its check mark already: it shows the session's switch instead,
     // which turns in its turn.
-    mnuStopp->setChecked(session_.pauses());
-    draw(session_.switchPauses());
+    mnuStopp->setChecked(screen().pauses());
+    if (room_) {
+        room_->take(room_->room().switchPauses());
+    } else {
+        draw(session_.switchPauses());
+    }
+}
+
+// --- Rooms ---
+
+void Form1::createNetMenu() {
+    mnuNet = menuBar()->addMenu(QStringLiteral("&Nett"));
+    mnuNet->setObjectName(QStringLiteral("mnuNet"));
+    mnuOpenRoom = mnuNet->addAction(QStringLiteral("&Opprett rom…"));
+    mnuOpenRoom->setObjectName(QStringLiteral("mnuOpenRoom"));
+    mnuJoinRoom = mnuNet->addAction(QStringLiteral("&Bli med i rom…"));
+    mnuJoinRoom->setObjectName(QStringLiteral("mnuJoinRoom"));
+    mnuLeaveRoom = mnuNet->addAction(QStringLiteral("&Forlat rommet"));
+    mnuLeaveRoom->setObjectName(QStringLiteral("mnuLeaveRoom"));
+    mnuLeaveRoom->setEnabled(false);
+    mnuNetLine = mnuNet->addSeparator();
+    mnuNetLine->setVisible(false);
+    for (int seat = 1; seat <= static_cast<int>(mnuNetSeat.size()); ++seat) {
+        QAction* item = mnuNet->addAction(QStringLiteral("Spiller &%1").arg(seat));
+        item->setObjectName(QStringLiteral("mnuNetSeat%1").arg(seat));
+        item->setCheckable(true);
+        item->setVisible(false);  // only while this screen is in a room
+        connect(item, &QAction::triggered, this, [this, seat](bool checked) {
+            if (!room_) {
+                return;
+            }
+            // The check mark follows the room: a seat is taken or given up when the stream says.
+            mnuNetSeat[static_cast<std::size_t>(seat - 1)]->setChecked(!checked);
+            if (checked) {
+                const QString name =
+                    askRoomText(QStringLiteral("Nett"), QStringLiteral("Ditt navn:"),
+                                QStringLiteral("Spiller %1").arg(seat));
+                if (!name.isEmpty()) {
+                    room_->take(room_->room().claim(seat, name.toStdString()));
+                }
+            } else {
+                room_->take(room_->room().giveUp(seat));
+            }
+        });
+        mnuNetSeat[static_cast<std::size_t>(seat - 1)] = item;
+    }
+    connect(mnuOpenRoom, &QAction::triggered, this, &Form1::openRoom);
+    connect(mnuJoinRoom, &QAction::triggered, this, [this] {
+        const QString link =
+            askRoomText(QStringLiteral("Bli med i rom"), QStringLiteral("Lenken til rommet:"), {});
+        if (!link.isEmpty()) {
+            joinRoom(link);
+        }
+    });
+    connect(mnuLeaveRoom, &QAction::triggered, this, &Form1::leaveRoom);
+}
+
+QString Form1::askRoomText(const QString& title, const QString& label, const QString& value) {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(value);
+    dialog.setOkButtonText(OkText);
+    dialog.setCancelButtonText(CancelText);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
+}
+
+void Form1::showRoomMessage(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(OkText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+void Form1::showRoomError(const std::string& error) {
+    showRoomMessage(QStringLiteral("Nett"), FromCore(error));
+    Text2->setFocus();
+}
+
+void Form1::openRoom() {
+    const QString server =
+        askRoomText(QStringLiteral("Opprett rom"), QStringLiteral("Tjenerens adresse:"),
+                    QStringLiteral("127.0.0.1:4222"));
+    if (server.isEmpty()) {
+        return;
+    }
+    const QString players =
+        askRoomText(QStringLiteral("Opprett rom"), QStringLiteral("Antall spillere (2-6):"),
+                    QStringLiteral("2"));
+    const int count = players.toInt();
+    if (count < 2 || count > 6) {
+        return;
+    }
+    const QString name = askRoomText(QStringLiteral("Opprett rom"), QStringLiteral("Ditt navn:"),
+                                     QStringLiteral("Spiller 1"));
+    if (name.isEmpty()) {
+        return;
+    }
+    std::string error;
+    std::unique_ptr<RoomLink> link = RoomLink::Open(
+        server.toStdString(), count, name.toStdString(),
+        QLocale::system().decimalPoint().toStdString(),
+        [this](room::Room::Output out) { drawRoom(std::move(out)); }, error);
+    if (!link) {
+        showRoomError(error);
+        return;
+    }
+    enterRoom(std::move(link));
+    QGuiApplication::clipboard()->setText(roomLink());
+    showRoomMessage(QStringLiteral("Opprett rom"),
+                    QStringLiteral("Rommets lenke (kopiert):\n") + roomLink());
+    Text2->setFocus();
+}
+
+bool Form1::joinRoom(const QString& text) {
+    std::string error;
+    std::unique_ptr<RoomLink> link = RoomLink::Join(
+        text.toStdString(), QLocale::system().decimalPoint().toStdString(),
+        [this](room::Room::Output out) { drawRoom(std::move(out)); }, error);
+    if (!link) {
+        showRoomError(error);
+        return false;
+    }
+    enterRoom(std::move(link));
+    Text2->setFocus();
+    return true;
+}
+
+void Form1::enterRoom(std::unique_ptr<RoomLink> link) {
+    pauseTimer_.stop();
+    session_.quit();  // the offline game ends: the room's game takes the window
+    room_ = std::move(link);
+    mnuNew->setEnabled(false);  // Ny is off in a room
+    mnuOpenRoom->setEnabled(false);
+    mnuJoinRoom->setEnabled(false);
+    mnuLeaveRoom->setEnabled(true);
+    mnuNetLine->setVisible(true);
+    for (QAction* seat : mnuNetSeat) {
+        seat->setVisible(true);
+        seat->setEnabled(false);
+    }
+    if (seatList_ == nullptr) {
+        seatList_ = new QLabel(statusBar());
+        seatList_->setObjectName(QStringLiteral("seatList"));
+        seatList_->setAccessibleName(QStringLiteral("Plasser"));
+        statusBar()->addPermanentWidget(seatList_);
+    }
+    seatList_->clear();
+    statusBar()->show();
+}
+
+void Form1::leaveRoom() {
+    if (!room_) {
+        return;
+    }
+    pauseTimer_.stop();
+    room_.reset();  // the seats stay this device's: its key takes them back with the link
+    notices_.clear();
+    statusBar()->hide();
+    mnuNew->setEnabled(true);
+    mnuOpenRoom->setEnabled(true);
+    mnuJoinRoom->setEnabled(true);
+    mnuLeaveRoom->setEnabled(false);
+    mnuNetLine->setVisible(false);
+    for (QAction* seat : mnuNetSeat) {
+        seat->setVisible(false);
+        seat->setChecked(false);
+    }
+    Label1->names().follow(session_.names());
+    Text1->names().follow(session_.names());
+    // Offline as before: a new game of this screen's own.
+    log_.apply(LogEdit{static_cast<std::size_t>(log_.text().size()), {}});
+    draw(session_.start());
+    Text2->setFocus();
+}
+
+QString Form1::roomLink() const {
+    return room_ ? FromCore(room_->link()) : QString();
+}
+
+const Session& Form1::screen() const {
+    return room_ && room_->room().opened() ? room_->room().screen() : session_;
+}
+
+void Form1::drawRoom(room::Room::Output output) {
+    if (!room_) {
+        return;
+    }
+    if (output.reset) {
+        pauseTimer_.stop();
+        log_.apply(LogEdit{static_cast<std::size_t>(log_.text().size()), {}});
+        Label1->names().follow(room_->room().screen().names());
+        Text1->names().follow(room_->room().screen().names());
+    }
+    for (const room::Notice& notice : output.notices) {
+        const QString text = FromCore(notice.text);
+        notices_.push_back(text);
+        statusBar()->showMessage(text);
+        Announcer->announce(text);  // once, as it is said
+    }
+    const room::Room& room = room_->room();
+    for (int seat = 1; seat <= static_cast<int>(mnuNetSeat.size()); ++seat) {
+        QAction* item = mnuNetSeat[static_cast<std::size_t>(seat - 1)];
+        const room::Seat& held = room.seats()[static_cast<std::size_t>(seat)];
+        item->setEnabled(seat <= room.players() && (held.holder.empty() || held.mine));
+        item->setChecked(held.mine);
+    }
+    // Who holds which seat, and who is connected, beside the notices.
+    QStringList seats;
+    for (int seat = 1; seat <= room.players(); ++seat) {
+        const room::Seat& held = room.seats()[static_cast<std::size_t>(seat)];
+        QString text = QStringLiteral("%1: ").arg(seat);
+        if (held.holder.empty()) {
+            text += QStringLiteral("ledig");
+        } else {
+            text += FromCore(held.name);
+            text += held.computer ? QStringLiteral(" (datamaskinen)") : QString();
+            text += held.connected ? QString() : QStringLiteral(" (ikke tilkoblet)");
+        }
+        seats.push_back(text);
+    }
+    seatList_->setText(seats.join(QStringLiteral("  ")));
+    draw(output.steps);
 }
 
 QColor Form1::PaletteColour(int index) {

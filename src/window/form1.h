@@ -17,12 +17,18 @@
 #include "accessibility.h"
 #include "log_view.h"
 #include "message_log.h"
+#include "room.h"
 #include "session.h"
 
 class QAction;
+class QLabel;
 class QEvent;
 class QLineEdit;
 class QMenu;
+
+namespace selvarn {
+class RoomLink;
+}
 
 namespace selvarn {
 
@@ -37,6 +43,9 @@ class Form1 : public QMainWindow {
     static constexpr int ButtonWidth = 57;
     // Pixels to twips at 96 dots per inch; the status panel is sized in twips of the outer size.
     static constexpr int TwipsPerPixel = 15;
+    // What the panel's height falls short of the outer height in twips, beside the input line's
+    // height: a fixed margin of the panel's sizing, in pixels.
+    static constexpr int PanelHeightMargin = 41;
 
     // With no random source the game uses the clock-seeded built-in one.
     explicit Form1(std::unique_ptr<RandomSource> random = nullptr, QWidget* parent = nullptr);
@@ -66,7 +75,7 @@ class Form1 : public QMainWindow {
 
     // True while the session plays back what the rules did, or while entries, clicks or menu
     // commands wait for their turn.
-    bool busy() const { return session_.busy(); }
+    bool busy() const { return screen().busy(); }
     // How long a pause of ms milliseconds waits on the timer; by default ms. Called as the pause
     // begins, when the lines before it are shown.
     void setPauseLength(std::function<int(int)> length) { pauseLength_ = std::move(length); }
@@ -98,19 +107,47 @@ class Form1 : public QMainWindow {
     QAction* mnuStopp = nullptr;
     // Datamaskin: "Spiller &1" to "Spiller &6", checked for the seats the computer plays.
     QMenu* mnuComputer = nullptr;
-    std::array<QAction*, 6> mnuSeat = {};
+    std::array<QAction*, kMaxPlayers> mnuSeat = {};
+    // Nett: open a room, join one, leave it, and, while in a room, the seats played from this
+    // screen, "Spiller &1" to "Spiller &6".
+    QMenu* mnuNet = nullptr;
+    QAction* mnuOpenRoom = nullptr;
+    QAction* mnuJoinRoom = nullptr;
+    QAction* mnuLeaveRoom = nullptr;
+    QAction* mnuNetLine = nullptr;
+    std::array<QAction*, kMaxPlayers> mnuNetSeat = {};
+
+    // Whether this screen is in a room, and the room's link.
+    bool inRoom() const { return room_ != nullptr; }
+    QString roomLink() const;
+    // Joins the room of a link (as Bli med i rom… does once its dialog is answered); false,
+    // with the reason shown, when it cannot.
+    bool joinRoom(const QString& link);
+    // The room's notices, shown and spoken outside the log, the latest last.
+    const QStringList& roomNotices() const { return notices_; }
 
   protected:
     // The colour dialog: the text entered, or the empty text when it is cancelled.
     virtual QString askColourIndex();
     // The message for a colour index that is not 0..15.
     virtual void showColourError();
+    // The Nett menu's questions (the text entered, empty when cancelled) and messages.
+    virtual QString askRoomText(const QString& title, const QString& label, const QString& value);
+    virtual void showRoomMessage(const QString& title, const QString& text);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void createMenus();
+    void createNetMenu();
+    void openRoom();
+    void leaveRoom();
+    void enterRoom(std::unique_ptr<RoomLink> link);
+    void drawRoom(room::Room::Output output);
+    void showRoomError(const std::string& error);
+    // The session whose steps the window draws: the room's screen while in a room.
+    const Session& screen() const;
     void Form_Resize();
     void Text2_Enter();
     void Command1_Click();
@@ -131,6 +168,9 @@ class Form1 : public QMainWindow {
     std::function<int(int)> pauseLength_;
     std::function<void()> beep_;
     QTimer pauseTimer_;
+    std::unique_ptr<RoomLink> room_;
+    QStringList notices_;
+    QLabel* seatList_ = nullptr;
 };
 
 }  // namespace selvarn

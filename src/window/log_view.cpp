@@ -24,7 +24,6 @@ void LogView::resizeEvent(QResizeEvent* event) {
 
 void LogView::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
-    names_.noteNames();
     if (names_.empty()) {
         return;
     }

@@ -62,7 +62,7 @@ std::optional<std::string> Play(Game& game, check::InvariantChecker& checker,
                                 std::string_view entries, std::int64_t number, Kept&& kept) {
     std::size_t start = 0;
     std::int64_t typed = 0;
-    std::array<bool, 7> computer = {};
+    Seats computer = {};
     const auto play = [&](std::string_view entry, const char* who) -> std::optional<std::string> {
         const int phase = PhaseNumber(game.Phase);
         checker.Before(game);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "invariants.h"
+#include "rules.h"
 #include "scripted_random.h"
 
 namespace selvarn::fuzz {
@@ -65,7 +66,7 @@ inline constexpr std::int64_t kMaxComputerEntries = 16;
 inline constexpr std::uint8_t kComputerMark = 0x02;
 inline std::size_t ComputerSeat(std::string_view line) {
     const int byte = line.size() < 2 ? '1' : static_cast<unsigned char>(line[1]);
-    return static_cast<std::size_t>(((byte - '1') % 6 + 6) % 6 + 1);
+    return static_cast<std::size_t>(((byte - '1') % kMaxPlayers + kMaxPlayers) % kMaxPlayers + 1);
 }
 
 struct RunResult {

@@ -1,4 +1,4 @@
-// Reading the numbers players type, rounding, and writing numbers into the log.
+// Reading the numbers players type and the seed, rounding, and writing numbers into the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -513,6 +513,15 @@ TEST(NumberTextTest, WholeNumberRangeTestForTargets) {
     EXPECT_FALSE(IsWholeInRange(5.999999, 1, 6));
     EXPECT_FALSE(IsWholeInRange(-1, 1, 6));
     EXPECT_FALSE(IsWholeInRange(kLargest, 1, 6));
+}
+
+TEST(ParseSeed, WholeNumbersOnly) {
+    EXPECT_EQ(ParseSeed("0"), 0U);
+    EXPECT_EQ(ParseSeed("18446744073709551615"), 18446744073709551615ULL);
+    for (const char* bad : {"", "-1", "1.5", "12a", " 1", "18446744073709551616"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseSeed(bad).has_value());
+    }
 }
 
 }  // namespace

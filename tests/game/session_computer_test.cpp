@@ -9,6 +9,7 @@
 
 #include "computer.h"
 #include "session.h"
+#include "step_line.h"
 #include "text.h"
 
 namespace selvarn {
@@ -36,7 +37,7 @@ struct SessionComputerTest : ::testing::Test {
             waitMs = -1;
         }
         for (const Step& step : steps) {
-            lines.push_back(StepLine(step));
+            lines.push_back(replay::StepLine(step));
             if (step.kind == Step::Kind::Wait) {
                 waitMs = step.value;
             }
@@ -71,8 +72,7 @@ struct SessionComputerTest : ::testing::Test {
 };
 
 TEST_F(SessionComputerTest, SeatsOpenWithTheNumberOfPlayersAndNoneIsChecked) {
-    EXPECT_EQ(count("computer 0 \"\""), 0U);  // the items start disabled and unchecked
-    EXPECT_EQ(session.seatsOpen(), 0);
+    EXPECT_EQ(count("computer 0 \"\""), 0U);            // the items start disabled and unchecked
     EXPECT_TRUE(session.setComputer(1, true).empty());  // a disabled item
     EXPECT_FALSE(session.computer(1));
     enter("3");

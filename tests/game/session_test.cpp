@@ -1,7 +1,8 @@
 // The session every front end runs: the log's text and its edits, the recorded calls, the pause
-// switch, the panel, the palette, the colour dialog's rule, the seed and the line-break rule.
+// switch, the panel, the timeline of its input and what it announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "session.h"
 #include "split_mix_random.h"
 #include "status.h"
+#include "step_line.h"
 #include "support.h"
 #include "text.h"
 
@@ -179,7 +181,7 @@ TEST_F(SessionTest, ThePauseSwitchAndNewGame) {
     const std::size_t shown = session->log().size();
     const Steps steps = session->newGame();
     ASSERT_GE(steps.size(), 2U);
-    EXPECT_EQ(StepLine(steps[0]), "begin new");
+    EXPECT_EQ(replay::StepLine(steps[0]), "begin new");
     EXPECT_EQ(steps[1].kind, Step::Kind::Edit);
     EXPECT_EQ(steps[1].edit, (LogEdit{shown, ""}));
     EXPECT_EQ(session->game().Phase, Phase::PlayerCount);
@@ -211,7 +213,7 @@ std::vector<std::string> Outline(const Steps& steps) {
         } else if (step.kind == Step::Kind::Announce) {
             out.emplace_back("announce");
         } else {
-            out.push_back(StepLine(step));
+            out.push_back(replay::StepLine(step));
         }
     }
     return out;
@@ -265,10 +267,10 @@ TEST(Timeline, RunsEachInputInItsTurn) {
           {"enter 7", {"clear-input"}},
           {"tick",
            {"show", "announce", "begin panel", "view panel", "announce", "restore-input \"7\""}}}},
-        {"Enter does nothing while the panel shows; Text brings the log back",
+        {"Enter does nothing while the panel shows; Text brings the log back, and says so",
          {{"map", {"begin panel", "view panel", "announce"}},
           {"enter 5", {}},
-          {"map", {"view log"}},
+          {"map", {"view log", "announce"}},
           {"enter 1", pausing}}},
         {"the pause switch flipped during a pause turns once the entry is done",
          {{"enter 1", pausing},
@@ -282,7 +284,7 @@ TEST(Timeline, RunsEachInputInItsTurn) {
           {"tick", {"show", "announce", "begin new", "map 0", "show", "announce"}}}},
         {"Ny while the panel shows brings the log back first",
          {{"map", {"begin panel", "view panel", "announce"}},
-          {"new", {"view log", "begin new", "map 0", "show", "announce"}}}},
+          {"new", {"view log", "begin new", "announce", "map 0", "show", "announce"}}}},
         {"a click that waited does nothing once the button is disabled",
          {{"enter 1", pausing},
           {"new", {}},
@@ -325,32 +327,86 @@ TEST(Timeline, RunsEachInputInItsTurn) {
 
 TEST(Timeline, TheStateTheFrontEndsMirror) {
     Session session(Session::SeededRandom(42));
-    EXPECT_EQ(Outline(session.start()),
+    const Steps start = session.start();
+    EXPECT_EQ(Outline(start),
               (Outlines{"pauses 1", "view log", "map 0", "begin new", "show", "announce"}));
+    EXPECT_EQ(start[1].text, "&Map");
     EXPECT_TRUE(session.pauses());
-    EXPECT_FALSE(session.panelShowing());
-    EXPECT_FALSE(session.mapEnabled());
-    EXPECT_STREQ(session.caption(), "&Map");
     EXPECT_FALSE(session.underWay());
+    Steps entries;
     for (const char* entry : {"2", "Ada", "Bo", ""}) {
-        session.enter(entry);
+        for (Step& step : session.enter(entry)) {
+            entries.push_back(std::move(step));
+        }
     }
     EXPECT_TRUE(session.underWay());
     EXPECT_EQ(session.entries(), 4U);
-    EXPECT_TRUE(session.mapEnabled());
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), MakeStep(Step::Kind::MapButton, 1)), 1);
     const Steps panel = session.mapButton();
     ASSERT_EQ(panel.size(), 3U);
+    EXPECT_EQ(panel[1].kind, Step::Kind::View);
+    EXPECT_EQ(panel[1].value, 1);
     EXPECT_EQ(panel[1].text, "&Text");
     EXPECT_EQ(panel[1].lines, session.statusLines());
-    EXPECT_TRUE(session.panelShowing());
-    EXPECT_STREQ(session.caption(), "&Text");
     session.switchPauses();
     EXPECT_FALSE(session.pauses());
     EXPECT_EQ(session.game().PauseMs, 0);
-    session.newGame();
-    EXPECT_FALSE(session.panelShowing());
+    // A new game goes back to the log first.
+    const Steps again = session.newGame();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again[0].kind, Step::Kind::View);
+    EXPECT_EQ(again[0].value, 0);
+    EXPECT_EQ(again[0].text, "&Map");
     EXPECT_FALSE(session.underWay());
     EXPECT_FALSE(session.pauses());  // the switch stays as the player set it
+}
+
+// The names with direction controls are noted as the rules take them, for every front end to
+// draw isolated, and stay noted through a new game.
+TEST(Timeline, NotesTheNamesToIsolateAsTheRulesTakeThem) {
+    Session session(Session::SeededRandom(42));
+    session.start();
+    session.enter("2");
+    EXPECT_TRUE(session.names().empty());
+    session.enter(
+        "\xe2\x80\xae"
+        "Ada");  // RIGHT-TO-LEFT OVERRIDE, then the name
+    EXPECT_FALSE(session.names().empty());
+    session.enter("Bo");
+    const std::vector<NameSpan> spans = session.names().spans(u"Prospectors \u202eAda, spiller 1");
+    ASSERT_EQ(spans.size(), 1U);
+    EXPECT_EQ(spans[0].begin, 12U);
+    EXPECT_EQ(spans[0].end, 16U);
+    EXPECT_TRUE(session.names().spans(u"Prospectors Bo, spiller 2").empty());
+    session.newGame();
+    EXPECT_EQ(session.names().spans(u"\u202eAda").size(), 1U);
+}
+
+// The button tells no screen reader of its new caption: the log coming back says it, whether
+// Text or Ny brings it back, and nothing else does.
+TEST(Timeline, TheLogComingBackSaysTheButtonsCaption) {
+    const std::vector<std::string> map = {"Map"};
+    const auto said = [](const Steps& steps) {
+        std::vector<std::vector<std::string>> announced;
+        for (const Step& step : steps) {
+            if (step.kind == Step::Kind::Announce) {
+                announced.push_back(step.lines);
+            }
+        }
+        return announced;
+    };
+    const std::unique_ptr<Session> session = AtTheBuildMenu();
+    ASSERT_EQ(session->mapButton().back().kind, Step::Kind::Announce);  // the panel's lines
+    EXPECT_EQ(said(session->mapButton()), std::vector<std::vector<std::string>>{map});
+    session->mapButton();
+    const std::vector<std::vector<std::string>> again = said(session->newGame());
+    ASSERT_EQ(again.size(), 2U);
+    EXPECT_EQ(again[0], map);
+    EXPECT_EQ(again[1].front(), "Velkommen til Selvarn v.1.0");
+    // A new game from the log says no caption.
+    const std::vector<std::vector<std::string>> fromLog = said(session->newGame());
+    ASSERT_EQ(fromLog.size(), 1U);
+    EXPECT_EQ(fromLog[0].front(), "Velkommen til Selvarn v.1.0");
 }
 
 // What a screen reader is given: each showing of the log announces the lines written since the
@@ -379,32 +435,6 @@ TEST(Timeline, AnnouncesTheLinesThatHoldSomethingOncePerShowing) {
     }
 }
 
-TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
-    const struct {
-        const char* line;
-        bool blank;
-    } cases[] = {
-        {"", true},
-        {" ", true},
-        {"\t \t", true},
-        {"\xc2\xa0", true},
-        {"\xe2\x80\x83", true},
-        {"\xe3\x80\x80", true},
-        {" a ", false},
-        {".", false},
-        {"\xc3\xa5", false},
-        {"\f\v\r", true},
-        {"\x1f", false},
-        {"~", false},
-        {"\xe2\x80\x8b", false},
-        {"\xff", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(BlankLine(c.line), c.blank);
-    }
-}
-
 TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
     std::unique_ptr<RandomSource> seeded = Session::SeededRandom(42);
     SplitMixRandom reference(42);
@@ -412,83 +442,6 @@ TEST(SeededSession, PlaysTheBuiltInGeneratorAtItsSeed) {
         seeded->reseed();
         EXPECT_EQ(seeded->next(), reference.next());
     }
-}
-
-TEST(Palette, ColoursAsCssWritesThem) {
-    // The classic PC text palette: the eight dark colours, light grey, then the bright eight.
-    const char* const colours[] = {
-        "#000000", "#000080", "#008000", "#008080", "#800000", "#800080", "#808000", "#c0c0c0",
-        "#808080", "#0000ff", "#00ff00", "#00ffff", "#ff0000", "#ff00ff", "#ffff00", "#ffffff",
-    };
-    ASSERT_EQ(Palette.size(), std::size(colours));
-    for (int index = 0; index < 16; ++index) {
-        SCOPED_TRACE("colour " + std::to_string(index));
-        EXPECT_EQ(ColourHex(index), colours[index]);
-    }
-}
-
-TEST(ColourIndex, RoundsTheEntryAndRefusesAnythingOutsideThePalette) {
-    const struct {
-        const char* entry;
-        std::optional<int> index;
-    } cases[] = {
-        {"0", 0},    {"15", 15},   {"7", 7},     {"15.4", 15}, {"14.5", 14},  {"0.5", 0},
-        {"-0.5", 0}, {"15.5", {}}, {"-1", {}},   {"16", {}},   {"40000", {}}, {"", 0},
-        {"&HE", 14}, {"abc", 0},   {" 1 2", 12}, {"1e1", 10},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(ColourIndex(c.entry), c.index);
-    }
-}
-
-TEST(ParseSeed, WholeNumbersOnly) {
-    EXPECT_EQ(ParseSeed("0"), 0U);
-    EXPECT_EQ(ParseSeed("18446744073709551615"), 18446744073709551615ULL);
-    for (const char* bad : {"", "-1", "1.5", "12a", " 1", "18446744073709551616"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseSeed(bad).has_value());
-    }
-}
-
-TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
-    const struct {
-        std::u16string text;
-        std::size_t at;
-    } cases[] = {
-        {u"3\n7", 1},
-        {u"3\r\n7", 1},
-        {u"3\r7", 1},
-        {u"Per\vOla", 3},
-        {u"Per\fOla", 3},
-        {u"Per\u0085Ola", 3},
-        {u"Per\u2028Ola", 3},
-        {u"Per\u2029Ola", 3},
-        {u"\nPer", 0},
-        {u"Per\tOla", std::u16string::npos},
-        {u"", std::u16string::npos},
-        {u"Per Ola", std::u16string::npos},
-        {u"\u00a0\u200b", std::u16string::npos},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.text));
-        EXPECT_EQ(FirstLineBreak(c.text), c.at);
-    }
-}
-
-TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {
-    EXPECT_EQ(Utf16("Bjørn 😀"), u"Bjørn 😀");
-    EXPECT_EQ(Utf8(u"Bjørn 😀"), "Bjørn 😀");
-    // A byte that begins no sequence, a cut-off sequence and an overlong form.
-    EXPECT_EQ(Utf16("a\xff"
-                    "b"),
-              u"a\ufffdb");
-    EXPECT_EQ(Utf16("a\xc3"), u"a\ufffd");
-    EXPECT_EQ(Utf16("\xc0\xaf"), u"\ufffd\ufffd");
-    // A lone surrogate, as a browser encodes it, comes back as itself.
-    const std::u16string lone(1, char16_t{0xD83D});
-    EXPECT_EQ(Utf8(lone), "\xed\xa0\xbd");
-    EXPECT_EQ(Utf16(Utf8(lone)), lone);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The rank titles and the column formatter of the market table and the build menu.
+// The rank titles, the column formatter of the market table and the build menu, the lines a voice
+// would not say, the line-break rule of the input line and the front ends' encodings.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -200,6 +202,77 @@ TEST(Utf16Test, EachByteThatBeginsNoWellFormedSequenceIsOneReplacement) {
         EXPECT_EQ(Utf16(text), r + r + r + r);
         EXPECT_EQ(Utf16(text + "\xC3\xB8"), r + r + r + r + u"\u00F8");
     }
+}
+
+TEST(BlankLine, OnlyWhiteSpaceIsBlank) {
+    const struct {
+        const char* line;
+        bool blank;
+    } cases[] = {
+        {"", true},
+        {" ", true},
+        {"\t \t", true},
+        {"\xc2\xa0", true},
+        {"\xe2\x80\x83", true},
+        {"\xe3\x80\x80", true},
+        {" a ", false},
+        {".", false},
+        {"\xc3\xa5", false},
+        {"\f\v\r", true},
+        {"\x1f", false},
+        {"~", false},
+        {"\xe2\x80\x8b", false},
+        {"\xff", false},
+        // Bytes that begin no well-formed sequence show as U+FFFD, which a voice says.
+        {"\xa0", false},
+        {"\x85", false},
+        {"\xc0\xa0", false},
+        {"\xe2\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(BlankLine(c.line), c.blank);
+    }
+}
+
+TEST(FirstLineBreak, EveryKindOfLineBreakEndsTheLine) {
+    const struct {
+        std::u16string text;
+        std::size_t at;
+    } cases[] = {
+        {u"3\n7", 1},
+        {u"3\r\n7", 1},
+        {u"3\r7", 1},
+        {u"Per\vOla", 3},
+        {u"Per\fOla", 3},
+        {u"Per\u0085Ola", 3},
+        {u"Per\u2028Ola", 3},
+        {u"Per\u2029Ola", 3},
+        {u"\nPer", 0},
+        {u"Per\tOla", std::u16string::npos},
+        {u"", std::u16string::npos},
+        {u"Per Ola", std::u16string::npos},
+        {u"\u00a0\u200b", std::u16string::npos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        EXPECT_EQ(FirstLineBreak(c.text), c.at);
+    }
+}
+
+TEST(Utf16, RoundTripsEveryCharacterAndMarksBrokenBytes) {
+    EXPECT_EQ(Utf16("Bjørn 😀"), u"Bjørn 😀");
+    EXPECT_EQ(Utf8(u"Bjørn 😀"), "Bjørn 😀");
+    // A byte that begins no sequence, a cut-off sequence and an overlong form.
+    EXPECT_EQ(Utf16("a\xff"
+                    "b"),
+              u"a\ufffdb");
+    EXPECT_EQ(Utf16("a\xc3"), u"a\ufffd");
+    EXPECT_EQ(Utf16("\xc0\xaf"), u"\ufffd\ufffd");
+    // A lone surrogate, as a browser encodes it, comes back as itself.
+    const std::u16string lone(1, char16_t{0xD83D});
+    EXPECT_EQ(Utf8(lone), "\xed\xa0\xbd");
+    EXPECT_EQ(Utf16(Utf8(lone)), lone);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "log.h"
 #include "session.h"
+#include "step_line.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -551,6 +552,35 @@ TEST(ReplayComputer, ARecordReplaysAMixedGameByteForByte) {
     plain.computer = {};
     plain.record = nullptr;
     EXPECT_EQ(Play(plain, std::nullopt, record.str()), out);
+}
+
+// Every text the runner writes is a JSON string in the same form, the steps' texts as the log's:
+// what the front ends show, with what JSON cannot hold as it is escaped.
+TEST(ReplaySteps, TextsAreWrittenAsTheLogsRecordsWriteThem) {
+    const struct {
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"Ada", R"("Ada")"},
+        {"\"Per\\\"", R"("\"Per\\\"")"},
+        {"\r\n\t\x1f", R"("\r\n\u0009\u001f")"},
+        {"bl\xc3\xa5", "\"bl\xc3\xa5\""},
+        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+        // A lone surrogate, as a browser hands it over, and bytes that begin no character.
+        {"\xed\xa0\xbd!", R"("\ud83d!")"},
+        {"\xff\xc3", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Step edit;
+        edit.edit = {3, c.text};
+        EXPECT_EQ(StepLine(edit), std::string("edit 3 ") + c.json);
+        Step restore = MakeStep(Step::Kind::RestoreInput, c.text);
+        EXPECT_EQ(StepLine(restore), std::string("restore-input ") + c.json);
+        Step announce = MakeStep(Step::Kind::Announce);
+        announce.lines = {c.text, "x"};
+        EXPECT_EQ(StepLine(announce), std::string("announce [") + c.json + ",\"x\"]");
+    }
 }
 
 }  // namespace

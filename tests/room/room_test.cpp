@@ -216,7 +216,7 @@ TEST_F(RoomTest, ThePlayerCountIsTheRooms) {
 }
 
 // A screen whose game differs is told by the entries of the others: it passes them over, says
-// so and only watches.
+// so and reads the room again; if it still differs after that, it only watches.
 TEST_F(RoomTest, OutOfStepIsSaid) {
     Screen c{verifier};
     stream.publish(a.room.openingBody(kSeed, 3, "Anna"), a.key);
@@ -230,17 +230,36 @@ TEST_F(RoomTest, OutOfStepIsSaid) {
     stream.handle(a, a.room.enter("Anna"));
     stream.deliver({&a, &b, &c});
     EXPECT_FALSE(c.room.outOfStep());  // one key's entry: it may be that key's screen
+    EXPECT_EQ(c.verdicts.back().second, Verdict::WrongDigest);
+    const std::size_t before = c.steps.size();
     stream.handle(b, b.room.enter("Bert"));
     stream.deliver({&a, &b, &c});
+    EXPECT_EQ(c.notices.back().text,
+              "Denne skjermen er ute av takt med rommet og leser rommet på nytt.");
+    // Read again from the start, it is where the others are.
+    EXPECT_FALSE(c.room.outOfStep());
+    EXPECT_EQ(c.room.entries(), a.room.entries());
+    EXPECT_EQ(c.room.digest(), a.room.digest());
+    EXPECT_EQ(c.room.screen().log().text(), a.room.screen().log().text());
+    EXPECT_TRUE(std::any_of(c.steps.begin() + static_cast<std::ptrdiff_t>(before), c.steps.end(),
+                            [](const Step& s) { return s.kind == Step::Kind::Show; }));
+    stream.handle(c, c.room.enter("Cato"));
+    stream.deliver({&a, &b, &c});
+    EXPECT_EQ(a.room.entries(), (std::vector<std::string>{"3", "Anna", "Bert", "Cato"}));
+    // Astray again: this time it stops taking entries and says so.
+    RoomBackdoor::Judge(c.room).Year += 1;
+    stream.handle(a, a.room.setComputer(1, true));
+    stream.handle(b, b.room.setComputer(2, true));
+    stream.deliver({&a, &b, &c});
+    Type(a, "");  // the year's start; then the computer plays seats 1 and 2 through the stream
+    stream.deliver({&a, &b, &c});
+    ASSERT_GT(a.room.entries().size(), 6u);
     EXPECT_TRUE(c.room.outOfStep());
     EXPECT_TRUE(c.room.watching());
     EXPECT_EQ(c.notices.back().text,
               "Denne skjermen er ute av takt med rommet og ser bare på fra nå av.");
-    EXPECT_EQ(c.verdicts.back().second, Verdict::WrongDigest);
-    EXPECT_EQ(a.room.entries(), (std::vector<std::string>{"3", "Anna", "Bert"}));
-    EXPECT_EQ(c.room.entries(), std::vector<std::string>{"3"});
-    // It sends nothing more: its line comes back.
-    stream.handle(c, c.room.enter("Cato"));
+    EXPECT_EQ(c.room.entries().size(), 4u);
+    stream.handle(c, c.room.enter("J"));
     EXPECT_EQ(c.steps.back().kind, Step::Kind::RestoreInput);
     EXPECT_FALSE(a.room.outOfStep());
 }
@@ -281,6 +300,59 @@ TEST_F(RoomTest, JoiningLateCatchesUpSilently) {
     EXPECT_EQ(late.room.entries(), a.room.entries());
     EXPECT_EQ(late.room.screen().log().text(), a.room.screen().log().text());
     EXPECT_TRUE(late.room.screen().pauses());  // its pause switch as it was
+}
+
+// Seats given up and freed: the holder gives its seat up; the opener frees another's; the
+// opener's own seat is freed by over half of the other holders, who then hold the opener's
+// rights; anyone else's word frees nothing.
+TEST_F(RoomTest, SeatsAreGivenUpAndFreed) {
+    Open();
+    stream.handle(b, b.room.giveUp(2));
+    stream.deliver({&a, &b});
+    EXPECT_TRUE(a.room.seats()[2].holder.empty());
+    EXPECT_EQ(a.notices.back().text, "Bert har forlatt plass 2. Plassen er ledig.");
+    stream.handle(b, b.room.claim(2, "Bert"));
+    stream.deliver({&a, &b});
+    ASSERT_EQ(a.room.seats()[2].holder, b.room.key());
+    stream.handle(a, a.room.freeSeat(2));  // the opener frees a seat whose device is gone
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::Counted);
+    EXPECT_TRUE(b.room.seats()[2].holder.empty());
+    stream.handle(b, b.room.freeSeat(1));  // no seat: no right
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::NotHolder);
+    stream.handle(b, b.room.claim(2, "Bert"));
+    stream.handle(b, b.room.freeSeat(1));  // the only other holder: over half of them
+    stream.deliver({&a, &b});
+    EXPECT_EQ(b.verdicts.back().second, Verdict::Counted);
+    EXPECT_TRUE(b.room.seats()[1].holder.empty());
+    // The opener's rights are B's now: it frees a seat A takes again.
+    stream.handle(a, a.room.claim(1, "Anna"));
+    stream.deliver({&a, &b});
+    stream.handle(b, b.room.freeSeat(1));
+    stream.deliver({&a, &b});
+    EXPECT_EQ(b.verdicts.back().second, Verdict::Counted);
+    stream.handle(a, a.room.claim(1, "Anna"));
+    stream.deliver({&a, &b});
+    // A seat beyond the room's count cannot be taken, nor a seat freed by its own holder.
+    Body claim;
+    claim.kind = Kind::Seat;
+    claim.room = kId;
+    claim.key = a.room.key();
+    claim.seat = 3;
+    claim.name = "Anna";
+    stream.publish(Encode(claim), a.key);
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::SeatOutOfRange);
+    Body free;
+    free.kind = Kind::Free;
+    free.room = kId;
+    free.key = a.room.key();
+    free.seat = 1;
+    stream.publish(Encode(free), a.key);  // its own seat
+    stream.deliver({&a, &b});
+    EXPECT_EQ(a.verdicts.back().second, Verdict::NotHolder);
+    EXPECT_EQ(a.room.seats()[1].holder, a.room.key());
 }
 
 struct Bad {

@@ -169,6 +169,27 @@ TEST_F(ServerTest, TooLargeIsRefusedByTheServer) {
     EXPECT_EQ(small.sequence, 1u);
 }
 
+// A room holds 20 000 messages: the server refuses the next, the client says the room is full,
+// and the room's opening is still its first message.
+TEST_F(ServerTest, AFullRoomRefusesMoreAndKeepsItsOpening) {
+    const std::string id = RoomIdText(RandomRoomBits());
+    std::string error;
+    std::unique_ptr<NatsClient> client = NatsClient::Connect(server->address(), error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(client->follow(id, error)) << error;
+    for (int i = 1; i <= 20000; ++i) {
+        const std::string body = "message " + std::to_string(i);
+        ASSERT_EQ(client->publish(body, "", std::nullopt), Published::Stored) << i;
+    }
+    EXPECT_EQ(client->publish("one more", "", std::nullopt), Published::Full);
+    Raw op(server->address(), "operator", server->operatorPassword());
+    const std::optional<std::string> first =
+        op.request("$JS.API.STREAM.MSG.GET.SELVARN", "{\"seq\":1}");
+    ASSERT_TRUE(first.has_value());
+    // "message 1" in base64.
+    EXPECT_NE(first->find("\"data\":\"bWVzc2FnZSAx\""), std::string::npos) << *first;
+}
+
 // Two screens answer one prompt at once. Without the expected sequence both are kept by the
 // server, and the first counts on every screen; with it the server refuses the second.
 TEST_F(ServerTest, TwoAnswersAtOnceOneCounts) {

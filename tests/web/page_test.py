@@ -1025,7 +1025,8 @@ class WebPageTest(unittest.TestCase):
 
     def test_panel_live_region(self):
         """When the panel opens its lines reach the live region once, without the empty one;
-        Text brings nothing; the next entry's lines replace them."""
+        Text brings the log back and says the button's caption, "Map", as the window does; the
+        next entry's lines replace them."""
         entries = page.golden_entries("seeded-play")
         reference = Reference(entries[:17], PLAY_SEED)
         browser = self.open(seed=PLAY_SEED)
@@ -1038,7 +1039,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(browser.live_lines(), [expected])
         browser.click("Command1")
         browser.idle()
-        self.assertEqual(browser.live_lines(), [expected])
+        self.assertEqual(browser.live_lines(), [expected + ["Map"]])
         browser.click("Text2")
         browser.enter(entries[16])
         self.assertEqual(browser.live_lines(),

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "log_text.h"
+#include "palette.h"
 #include "playing.h"
 #include "printers.h"
 #include "split_mix_random.h"
@@ -187,10 +188,11 @@ TEST_F(WindowTest, TabOrderIsLogButtonInputLine) {
 
 TEST_F(WindowTest, MenusAreInPlace) {
     const QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("&Fil"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&Rediger"));
     EXPECT_EQ(bar[2]->text(), QStringLiteral("&Datamaskin"));
+    EXPECT_EQ(bar[3]->text(), QStringLiteral("&Nett"));
     struct Item {
         QMenu* menu;
         std::vector<const char*> captions;  // "" is a separator
@@ -198,9 +200,12 @@ TEST_F(WindowTest, MenusAreInPlace) {
     for (const Item& item :
          {Item{form.mnuFile, {"&Ny", "", "&Avslutt"}},
           Item{form.mnuColor, {"&Bakgrunn", "&Skriftfarge", "", "&Vent litt når info skrives"}},
-          Item{form.mnuComputer,
-               {"Spiller &1", "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5",
-                "Spiller &6"}}}) {
+          Item{
+              form.mnuComputer,
+              {"Spiller &1", "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5", "Spiller &6"}},
+          Item{form.mnuNet,
+               {"&Opprett rom…", "&Bli med i rom…", "&Forlat rommet", "", "Spiller &1",
+                "Spiller &2", "Spiller &3", "Spiller &4", "Spiller &5", "Spiller &6"}}}) {
         const QList<QAction*> actions = item.menu->actions();
         ASSERT_EQ(actions.size(), static_cast<qsizetype>(item.captions.size()));
         for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -218,6 +223,16 @@ TEST_F(WindowTest, MenusAreInPlace) {
         EXPECT_FALSE(seat->isChecked());
         EXPECT_FALSE(seat->isEnabled());
     }
+    // With no room: Forlat rommet is disabled, and the room's seats do not show.
+    EXPECT_TRUE(form.mnuOpenRoom->isEnabled());
+    EXPECT_TRUE(form.mnuJoinRoom->isEnabled());
+    EXPECT_FALSE(form.mnuLeaveRoom->isEnabled());
+    EXPECT_FALSE(form.mnuNetLine->isVisible());
+    for (QAction* seat : form.mnuNetSeat) {
+        EXPECT_TRUE(seat->isCheckable());
+        EXPECT_FALSE(seat->isVisible());
+    }
+    EXPECT_FALSE(form.inRoom());
 }
 
 // --- Layout

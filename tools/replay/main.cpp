@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "numbers.h"
 #include "replay.h"
 #include "room_play.h"
 #include "session.h"
@@ -169,6 +170,10 @@ int main(int argc, char** argv) {
     if (!inRoom &&
         (room.watch || room.keys.size() > 0 || room.until || room.seats != std::array<bool, 7>{})) {
         return UsageError("--seats, --watch, --keys and --until need --room or --open");
+    }
+    if (room.watch &&
+        (room.seats != std::array<bool, 7>{} || options.computer != std::array<bool, 7>{})) {
+        return UsageError("--watch takes no seats: no --seats or --computer with it");
     }
     if (inRoom && (options.trace || options.dump || options.log || options.status ||
                    options.steps || options.randomFile)) {

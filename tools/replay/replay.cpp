@@ -15,14 +15,23 @@
 #include "computer.h"
 #include "console.h"
 #include "game.h"
+#include "json.h"
 #include "numbers.h"
 #include "recording_console.h"
 #include "scripted_random.h"
 #include "session.h"
-#include "text.h"
+#include "step_line.h"
 
 namespace selvarn::replay {
 namespace {
+
+// A seat's number, one digit 1 to kMaxPlayers; nothing for any other text.
+std::optional<int> SeatNumber(std::string_view text) {
+    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxPlayers) {
+        return std::nullopt;
+    }
+    return text[0] - '0';
+}
 
 // One value of a random file: an optional "-", digits with an optional point, and an optional
 // exponent (e or E, an optional sign, digits), nothing before or after. Nothing when the text is
@@ -63,19 +72,16 @@ class Writer {
     }
 
     void records(const Session& session) {
+        std::string json;
         if (options_.log) {
-            WriteJson(session.log().text(), out_);
-            out_ << '\n';
+            AppendJson(session.log().text(), json);
+            json += '\n';
         }
         if (options_.status) {
-            out_ << '[';
-            const std::vector<std::string> lines = session.statusLines();
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                out_ << (i == 0 ? "" : ",");
-                WriteJson(Utf16(lines[i]), out_);
-            }
-            out_ << "]\n";
+            AppendJson(session.statusLines(), json);
+            json += '\n';
         }
+        out_ << json;
     }
 
     // Whether the stream has ended on a line of its own.
@@ -101,42 +107,6 @@ class Writer {
             default:
                 break;
         }
-    }
-
-    // A JSON string: quotes, backslashes, control characters and lone surrogates escaped, every
-    // other character as UTF-8.
-    static void WriteJson(std::u16string_view text, std::ostream& out) {
-        static constexpr char Hex[] = "0123456789abcdef";
-        std::u16string plain;
-        const auto flush = [&plain, &out] {
-            out << Utf8(plain);
-            plain.clear();
-        };
-        out << '"';
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            const bool high = c >= 0xD800 && c <= 0xDBFF;
-            const bool paired =
-                high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-            if (paired) {
-                plain += c;
-                plain += text[++i];
-            } else if (c == u'"' || c == u'\\') {
-                flush();
-                out << '\\' << static_cast<char>(c);
-            } else if (c == u'\r' || c == u'\n') {
-                flush();
-                out << (c == u'\r' ? "\\r" : "\\n");
-            } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-                flush();
-                out << "\\u" << Hex[c >> 12] << Hex[c >> 8 & 0xF] << Hex[c >> 4 & 0xF]
-                    << Hex[c & 0xF];
-            } else {
-                plain += c;
-            }
-        }
-        flush();
-        out << '"';
     }
 
     const Options& options_;
@@ -264,10 +234,10 @@ std::optional<Steps> Event(Session& session, std::string_view line, std::string&
     if (line == "colour text") {
         return session.chooseColour(ColourTarget::Text);
     }
-    if (const auto seat = argument("computer");
-        seat && seat->size() == 1 && (*seat)[0] >= '1' && (*seat)[0] <= '6') {
-        const int n = (*seat)[0] - '0';
-        return session.setComputer(n, !session.computer(n));
+    if (const auto number = argument("computer")) {
+        if (const std::optional<int> seat = SeatNumber(*number)) {
+            return session.setComputer(*seat, !session.computer(*seat));
+        }
     }
     if (line == "quit") {
         return session.quit();
@@ -404,15 +374,16 @@ int Play(const Options& options, const std::optional<std::vector<float>>& values
 
 }  // namespace
 
-std::optional<std::array<bool, 7>> ParseSeats(std::string_view text) {
-    std::array<bool, 7> seats = {};
+std::optional<Seats> ParseSeats(std::string_view text) {
+    Seats seats = {};
     for (;;) {
         const std::size_t comma = text.find(',');
         const std::string_view number = text.substr(0, comma);
-        if (number.size() != 1 || number[0] < '1' || number[0] > '6') {
+        const std::optional<int> seat = SeatNumber(number);
+        if (!seat) {
             return std::nullopt;
         }
-        seats[static_cast<std::size_t>(number[0] - '0')] = true;
+        seats[static_cast<std::size_t>(*seat)] = true;
         if (comma == std::string_view::npos) {
             return seats;
         }

@@ -1,7 +1,6 @@
 // The headless runner behind selvarn-replay, as a library so tests can drive it in-process.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -30,17 +29,17 @@ struct Options {
     std::optional<std::string> randomFile;
     std::optional<std::uint64_t> seed;
     std::string decimalSeparator = ".";
-    // The seats (by number, 1 to 6) the computer plays; the entries read answer every other
-    // prompt, and at their end the run goes on while the computer has the move.
-    std::array<bool, 7> computer = {};
+    // The seats the computer plays; the entries read answer every other prompt, and at their
+    // end the run goes on while the computer has the move.
+    Seats computer = {};
     // Receives every entry the game took, typed or the computer's, one a line, so that a run
     // reading it plays the same game.
     std::ostream* record = nullptr;
 };
 
-// The seats of a --computer value: seat numbers 1 to 6 separated by commas. Nothing for any
-// other text.
-std::optional<std::array<bool, 7>> ParseSeats(std::string_view text);
+// The seats of a --computer value: seat numbers 1 to kMaxPlayers separated by commas. Nothing for
+// any other text.
+std::optional<Seats> ParseSeats(std::string_view text);
 
 // An entry as a line of a record, which SplitEntries and ReadEntry give back as it was: an entry
 // that ends in a CR gets one more, as the CR before the LF is dropped when it is read.

@@ -21,37 +21,42 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace selvarn::room;
 
-// Standard input read on a thread of its own, line by line, so the room goes on meanwhile.
+// Standard input read on a thread of its own, line by line, so the room goes on meanwhile. The
+// thread may outlive the run (it waits on a read), so what it fills is shared with it.
 class Lines {
   public:
-    explicit Lines(std::istream& in) {
-        std::thread([this, &in] {
+    explicit Lines(std::istream& in) : state_(std::make_shared<State>()) {
+        std::thread([state = state_, &in] {
             std::string line;
             while (ReadEntry(in, line)) {
-                std::lock_guard lock(mutex_);
-                lines_.push_back(line);
+                std::lock_guard lock(state->mutex);
+                state->lines.push_back(line);
             }
-            done_ = true;
+            std::lock_guard lock(state->mutex);
+            state->done = true;
         }).detach();
     }
     std::optional<std::string> next() {
-        std::lock_guard lock(mutex_);
-        if (lines_.empty()) {
+        std::lock_guard lock(state_->mutex);
+        if (state_->lines.empty()) {
             return std::nullopt;
         }
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
+        std::string line = std::move(state_->lines.front());
+        state_->lines.pop_front();
         return line;
     }
     bool ended() {
-        std::lock_guard lock(mutex_);
-        return done_ && lines_.empty();
+        std::lock_guard lock(state_->mutex);
+        return state_->done && state_->lines.empty();
     }
 
   private:
-    std::mutex mutex_;
-    std::deque<std::string> lines_;
-    std::atomic<bool> done_ = false;
+    struct State {
+        std::mutex mutex;
+        std::deque<std::string> lines;
+        bool done = false;
+    };
+    std::shared_ptr<State> state_;
 };
 
 // The log's edits as the plain run writes the log: each line begun by LF, an echo after a

@@ -11,8 +11,8 @@ Object.assign(commands, {
     // Leaving the game: the page cannot close a tab the player opened, so the game ends and a
     // notice says so, with a way to start it again.
     mnuExit: () => forward((game) => game.quit()),
-    mnuBack: () => forward((game) => game.chooseColour('B')),
-    mnuFont: () => forward((game) => game.chooseColour('T')),
+    mnuBack: () => forward((game) => game.chooseColour('background')),
+    mnuFont: () => forward((game) => game.chooseColour('text')),
     mnuStopp: () => forward((game) => game.switchPauses()),
 });
 

@@ -49,11 +49,10 @@ export function showColourError() {
     return modal(ErrorDialog, byId('ErrorOk'));
 }
 
-// The log takes the colour (target 'B' its background, 'T' its text), the input line takes the
-// log's and the panel the input line's; the panel's background never shows, as it is
-// transparent.
+// The log takes the colour (target 'background' or 'text'), the input line takes the log's and
+// the panel the input line's; the panel's background never shows, as it is transparent.
 export function setColour(target, index) {
-    const property = target === 'T' ? 'color' : 'backgroundColor';
+    const property = target === 'text' ? 'color' : 'backgroundColor';
     Text1.style[property] = rules.module.colourHex(index);
     Text2.style[property] = Text1.style[property];
     if (property === 'color') {

@@ -14,11 +14,11 @@ function setCaption(caption) {
     Command1.setAttribute('aria-keyshortcuts', 'Alt+' + word[at]);
 }
 
-// The panel with its text (each line begun by a line break), or the log.
-export function showView(panel, caption, text) {
+// The panel with its lines, each begun by a line break, or the log.
+export function showView(panel, caption, lines) {
     setCaption(caption);
     if (panel) {
-        fillIsolated(Label1, text);
+        fillIsolated(Label1, lines.map((line) => '\n' + line).join(''));
     }
     Label1.hidden = !panel;
     Text1.classList.toggle('covered', panel);

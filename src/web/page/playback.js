@@ -4,7 +4,7 @@
 // the one timer and hands the session its tick; a colour prompt or the error box waits for the
 // player. The session says what runs when; the page only draws.
 //
-// The steps come five items a step: kind, text, number, cut and append (see web_game.cpp).
+// Each step comes as an object with its fields by name (see web_game.cpp).
 import {Command1, Text2, byId, hook, nextFrame, rules, sleep} from './dom.js';
 import {live} from './live.js';
 import {log} from './log.js';
@@ -47,67 +47,65 @@ function quit() {
 }
 
 export function draw(steps) {
-    for (let i = 0; i < steps.length; i += 5) {
-        const text = steps[i + 1];
-        const number = steps[i + 2];
-        switch (steps[i]) {
-            case 'L':
-                log.apply(steps[i + 3], steps[i + 4]);
+    for (const [i, step] of steps.entries()) {
+        switch (step.kind) {
+            case 'edit':
+                log.apply(step.cut, step.append);
                 break;
-            case 'V':
+            case 'show':
                 log.show();
                 break;
-            case 'A':
-                for (const line of text.split('\n')) {
+            case 'announce':
+                for (const line of step.lines) {
                     live.line(line);
                 }
                 live.show();
                 break;
-            case 'B':
+            case 'beep':
                 beep();
                 break;
-            case 'M':
-                Command1.disabled = number === 0;
+            case 'map':
+                Command1.disabled = step.value === 0;
                 break;
-            case 'P':
-                showView(number === 1, text, steps[i + 4]);
+            case 'view':
+                showView(step.value === 1, step.text, step.lines);
                 break;
-            case 'S':
-                byId('mnuStopp').setAttribute('aria-checked', String(number === 1));
+            case 'pauses':
+                byId('mnuStopp').setAttribute('aria-checked', String(step.value === 1));
                 break;
-            case 'C':
+            case 'clear-input':
                 Text2.value = '';
                 break;
-            case 'R':
-                Text2.setRangeText(text, 0, 0, 'end');
+            case 'restore-input':
+                Text2.setRangeText(step.text, 0, 0, 'end');
                 break;
-            case 'N':
+            case 'begin':
                 live.begin();
-                focusAfter ||= text !== 'panel';
+                focusAfter ||= step.begins !== 'panel';
                 break;
-            case 'K':
+            case 'ask-colour':
                 later(askColourIndex(), (entry) => rules.game.colourEntered(entry));
                 return;
-            case 'F':
-                setColour(text, number);
+            case 'colour':
+                setColour(step.target, step.value);
                 break;
-            case 'E': {
-                const rest = steps.slice(i + 5);
+            case 'colour-error': {
+                const rest = steps.slice(i + 1);
                 later(showColourError(), () => rest);
                 return;
             }
-            case 'Q':
+            case 'quit':
                 quit();
                 return;
-            case 'D':
-                for (let seat = 1; seat <= 6; seat++) {
+            case 'computer':
+                for (let seat = 1; seat < step.seats.length; seat++) {
                     const item = byId(`mnuSeat${seat}`);
-                    item.setAttribute('aria-checked', String(text.includes(String(seat))));
-                    item.setAttribute('aria-disabled', String(seat > number));
+                    item.setAttribute('aria-checked', String(step.seats[seat]));
+                    item.setAttribute('aria-disabled', String(seat > step.value));
                 }
                 break;
-            case 'W':
-                later(nextFrame().then(() => sleep(number)), () => rules.game.tick());
+            case 'wait':
+                later(nextFrame().then(() => sleep(step.value)), () => rules.game.tick());
                 return;
         }
     }
