@@ -254,8 +254,8 @@ class Bots:
                                "--players", "4", "--seats", seats, "--entries", str(entries),
                                "--deadline-s", str(deadline), "--report", self.report,
                                "--events")
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
-                                        stderr=open(os.path.join(folder, "%s.err" % host), "w"),
+        self.errors = open(os.path.join(folder, "%s.err" % host), "w")
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=self.errors,
                                         text=True)
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
@@ -291,6 +291,11 @@ class Bots:
             self.process.kill()
             raise Failed("the bots did not finish")
         self.reader.join(5)
+        if self.process.returncode != 0:
+            self.errors.flush()
+            with open(self.errors.name) as f:
+                raise Failed("the bots ended with status %d: %s"
+                             % (self.process.returncode, f.read()[-2000:]))
         with open(self.report) as f:
             return json.load(f)
 
