@@ -1,7 +1,9 @@
 // selvarn-room-bots: headless players of rooms, for the room server's fault tests and its load
-// benchmark. Each seat it plays is a screen of its own: it reads the room's stream through an
-// ordered consumer, counts an entry only at its place (its prompt number is the count so far, so an
-// entry sent twice is passed over), and at its own seat's prompt sends the next entry one interval
+// benchmark. Each seat it plays is a screen of its own: it reads the room's stream through a
+// consumer of its own (pushed, no acknowledgements, from a start sequence, with the server's
+// heartbeat), made again from its last sequence when its link comes back or the heartbeat stops;
+// it counts an entry only at its place (its prompt number is the count so far, so an entry sent
+// twice is passed over), and at its own seat's prompt sends the next entry one interval
 // after the last one arrived, with the room's headers: the message id is the body's SHA-256, the
 // expected last subject sequence the last one it read. It learns that an entry counted only by
 // reading it back, and sends the same bytes again until then. It writes down every acknowledgement
@@ -14,8 +16,9 @@
 //   selvarn-room-bots read --servers URL[,URL...] (--room ID ... | --rooms N --prefix P)
 //       [--report FILE]
 //
-// play ends when every screen has counted --entries entries (or, with --duration-s, when no more
-// entries are started and the last ones have arrived); it fails at --deadline-s. read replays each
+// play ends when every screen has counted --entries entries (or its room is full and it holds all
+// the room acknowledged; or, with --duration-s, when no more entries are started and the last
+// ones have arrived); it fails at --deadline-s. read replays each
 // room's stream from its first message to its last, as a screen joining it would: each message
 // as [sequence, prompt, message id, the body's SHA-256, the server's time in nanoseconds].
 #include <nats/nats.h>
