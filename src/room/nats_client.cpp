@@ -127,18 +127,50 @@ std::string UnreachableText(std::string_view server) {
 }
 
 NatsClient::~NatsClient() {
-    if (here_ != nullptr) {
-        natsSubscription_Destroy(here_);
+    // libnats calls back on threads of its own: the connection is closed and every
+    // subscription has said it is done before this goes.
+    for (__natsSubscription* sub : {here_, room_}) {
+        if (sub != nullptr) {
+            natsSubscription_Unsubscribe(sub);
+        }
     }
-    if (room_ != nullptr) {
-        natsSubscription_Destroy(room_);
+    if (connection_ != nullptr) {
+        natsConnection_Close(connection_);
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, std::chrono::seconds(10),
+                        [&] { return closed_ && subscriptions_ == 0; });
+    }
+    for (__natsSubscription* sub : {here_, room_}) {
+        if (sub != nullptr) {
+            natsSubscription_Destroy(sub);
+        }
     }
     if (js_ != nullptr) {
         jsCtx_Destroy(js_);
     }
     if (connection_ != nullptr) {
-        natsConnection_Close(connection_);
         natsConnection_Destroy(connection_);
+    }
+}
+
+void NatsClient::OnClosed(__natsConnection*, void* closure) {
+    auto* self = static_cast<NatsClient*>(closure);
+    std::lock_guard lock(self->mutex_);
+    self->closed_ = true;
+    self->ready_.notify_all();
+}
+
+void NatsClient::OnDone(void* closure) {
+    auto* self = static_cast<NatsClient*>(closure);
+    std::lock_guard lock(self->mutex_);
+    --self->subscriptions_;
+    self->ready_.notify_all();
+}
+
+void NatsClient::watch(__natsSubscription* sub) {
+    if (natsSubscription_SetOnCompleteCB(sub, &NatsClient::OnDone, this) == NATS_OK) {
+        std::lock_guard lock(mutex_);
+        ++subscriptions_;
     }
 }
 
@@ -174,6 +206,7 @@ std::unique_ptr<NatsClient> NatsClient::Connect(std::string_view server, std::st
                 NatsClient::OnError(nc, sub, static_cast<int>(err), closure);
             },
             client.get());
+        natsOptions_SetClosedCB(options, &NatsClient::OnClosed, client.get());
         status = natsConnection_Connect(&client->connection_, options);
     }
     natsOptions_Destroy(options);
@@ -215,9 +248,11 @@ bool NatsClient::follow(std::string_view id, std::string& error) {
     const std::string here = HereSubject(id_);
     if (natsConnection_Subscribe(&here_, connection_, here.c_str(), &NatsClient::OnHere, this) !=
         NATS_OK) {
+        here_ = nullptr;
         error = "Rommet kan ikke leses.";
         return false;
     }
+    watch(here_);
     return subscribe(error);
 }
 
@@ -252,6 +287,7 @@ bool NatsClient::subscribe(std::string& error) {
         error = "Rommet kan ikke leses fra tjeneren.";
         return false;
     }
+    watch(room_);
     jsConsumerInfo* info = nullptr;
     if (natsSubscription_GetConsumerInfo(&info, room_, nullptr, &code) == NATS_OK &&
         info != nullptr) {

@@ -106,6 +106,10 @@ class NatsClient {
     static void OnDisconnected(__natsConnection*, void* closure);
     static void OnReconnected(__natsConnection*, void* closure);
     static void OnError(__natsConnection*, __natsSubscription* sub, int status, void* closure);
+    static void OnClosed(__natsConnection*, void* closure);
+    static void OnDone(void* closure);
+    // Counts a subscription until libnats says its deliveries are over.
+    void watch(__natsSubscription* sub);
 
     __natsConnection* connection_ = nullptr;
     __jsCtx* js_ = nullptr;
@@ -119,6 +123,8 @@ class NatsClient {
     bool caughtUp_ = false;
     bool resubscribe_ = false;
     bool online_ = true;
+    bool closed_ = false;
+    int subscriptions_ = 0;
 };
 
 // A Norwegian line for a server that cannot be reached.

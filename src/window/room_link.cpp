@@ -175,6 +175,9 @@ void RoomLink::poll() {
 }
 
 void RoomLink::publish(const std::string& body) {
+    if (!client_->connected()) {
+        return;  // the window does not wait on a server that is away: the Room sends it again
+    }
     const Published result = client_->publish(body, SignHex(body, key_), room_->lastSequence());
     if (result == Published::Full) {
         sink_(room_->roomFull());

@@ -213,7 +213,7 @@ class Server {
     void start() {
         child_ = std::make_unique<Child>(std::vector<std::string>{
             SELVARN_SOURCE_DIR "/scripts/room-server", "--port", std::to_string(port_), "--ws-port",
-            std::to_string(port_ + 1), "--store", store_});
+            std::to_string(port_ + 1), "--store", store_, "--stop-at-eof"});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!ready_ && std::chrono::steady_clock::now() < end && child_->running()) {
             ready_ = child_->out().find("room server: address") != std::string::npos;

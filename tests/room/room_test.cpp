@@ -165,6 +165,41 @@ TEST_F(RoomTest, TwoScreensPlayOneGameAsThePlainGameDoes) {
     }
 }
 
+// Another seat's turn reaches this screen's screen reader as the plain session's own entries
+// do: the same announcements, in the same order.
+TEST_F(RoomTest, OtherSeatsTurnsAreAnnouncedAsTheSessionsOwn) {
+    Open();
+    Type(a, "2");
+    Type(a, "Anna");
+    Type(b, "Bert");
+    Type(a, "");
+    stream.handle(a, a.room.setComputer(1, true));
+    stream.deliver({&a, &b});
+    ASSERT_GT(b.room.entries().size(), 10u);
+    Session plain(Session::SeededRandom(kSeed));
+    plain.setDecimalSeparator(",");
+    Steps steps = plain.start();
+    for (const std::string& entry : b.room.entries()) {
+        Steps more = plain.enter(entry);
+        steps.insert(steps.end(), more.begin(), more.end());
+        while (plain.waiting()) {
+            more = plain.tick();
+            steps.insert(steps.end(), more.begin(), more.end());
+        }
+    }
+    const auto announced = [](const Steps& all) {
+        std::vector<std::vector<std::string>> lines;
+        for (const Step& step : all) {
+            if (step.kind == Step::Kind::Announce) {
+                lines.push_back(step.lines);
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(announced(b.steps), announced(steps));
+    EXPECT_FALSE(announced(steps).empty());
+}
+
 // Both screens answer the prompt of no seat at once: the first in the stream counts on both,
 // the other is passed over on both, and its text goes back into its screen's input line.
 TEST_F(RoomTest, TwoAnswersToOnePromptOneCounts) {

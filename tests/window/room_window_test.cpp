@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -90,6 +91,10 @@ TEST(RoomWindow, JoinsPlaysAndLeaves) {
         << form.mnuNetSeat[1]->isEnabled();
     EXPECT_TRUE(form.roomNotices().contains(QStringLiteral("Bert har tatt plass 2.")));
     EXPECT_EQ(form.statusBar()->currentMessage(), QStringLiteral("Bert har tatt plass 2."));
+    // Spoken once: with no screen reader listening, it waits among the announcements.
+    if (!QAccessible::isActive()) {
+        EXPECT_EQ(form.Announcer->waiting().count(QStringLiteral("Bert har tatt plass 2.")), 1);
+    }
     a.write("2\n");
     ASSERT_TRUE(Until([&] { return form.logText().contains(QStringLiteral("spiller 1?")); }));
     // Typed before its prompt: it waits, and goes when seat 2's name is asked.
