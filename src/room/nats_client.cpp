@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "digest.h"
 
@@ -175,10 +177,21 @@ void NatsClient::watch(__natsSubscription* sub) {
 std::unique_ptr<NatsClient> NatsClient::Connect(std::string_view server, std::string& error) {
     std::unique_ptr<NatsClient> client(new NatsClient());
     natsOptions* options = nullptr;
-    const std::string url = "nats://" + std::string(server);
+    // Every node of a cluster ("HOST:PORT,HOST:PORT,..."): the client goes on with another when
+    // the one it is on is lost.
+    std::vector<std::string> urls;
+    for (std::string_view rest = server; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        urls.push_back("nats://" + std::string(rest.substr(0, comma)));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    std::vector<const char*> urlTexts;
+    for (const std::string& url : urls) {
+        urlTexts.push_back(url.c_str());
+    }
     natsStatus status = natsOptions_Create(&options);
     if (status == NATS_OK) {
-        natsOptions_SetURL(options, url.c_str());
+        natsOptions_SetServers(options, urlTexts.data(), static_cast<int>(urlTexts.size()));
         natsOptions_SetUserInfo(options, kPlayerUser, kPlayerPassword);
         natsOptions_SetTimeout(options, 2000);
         natsOptions_SetMaxReconnect(options, -1);
@@ -187,6 +200,12 @@ std::unique_ptr<NatsClient> NatsClient::Connect(std::string_view server, std::st
         natsOptions_SetMaxPingsOut(options, 2);
         natsOptions_SetDisconnectedCB(options, &NatsClient::OnDisconnected, client.get());
         natsOptions_SetReconnectedCB(options, &NatsClient::OnReconnected, client.get());
+        natsOptions_SetErrorHandler(
+            options,
+            [](natsConnection* nc, natsSubscription* sub, natsStatus err, void* closure) {
+                NatsClient::OnError(nc, sub, static_cast<int>(err), closure);
+            },
+            client.get());
         natsOptions_SetClosedCB(options, &NatsClient::OnClosed, client.get());
         status = natsConnection_Connect(&client->connection_, options);
     }
@@ -258,6 +277,9 @@ bool NatsClient::subscribe(std::string& error) {
     options.Config.MaxAckPending = 0;
     const std::string subject = RoomSubject(id_);
     options.Config.FilterSubject = subject.c_str();
+    // The server's heartbeat every second: on a cluster, a consumer lost with its node (while
+    // this client's own node stays) is noticed when two are missed, and made again.
+    options.Config.Heartbeat = 1000LL * 1000 * 1000;
     jsErrCode code = static_cast<jsErrCode>(0);
     if (js_Subscribe(&room_, js_, subject.c_str(), &NatsClient::OnMessage, this, nullptr, &options,
                      &code) != NATS_OK) {
@@ -356,6 +378,15 @@ void NatsClient::OnReconnected(__natsConnection*, void* closure) {
     std::lock_guard lock(self->mutex_);
     self->resubscribe_ = true;  // the consumer is made again from the app's thread
     self->ready_.notify_all();
+}
+
+void NatsClient::OnError(__natsConnection*, __natsSubscription* sub, int status, void* closure) {
+    auto* self = static_cast<NatsClient*>(closure);
+    std::lock_guard lock(self->mutex_);
+    if (status == NATS_MISSED_HEARTBEAT && sub != nullptr) {  // only the room's consumer beats
+        self->resubscribe_ = true;  // from the last sequence delivered, from the app's thread
+        self->ready_.notify_all();
+    }
 }
 
 std::optional<ClientEvent> NatsClient::next(int timeoutMs) {

@@ -105,6 +105,7 @@ class NatsClient {
     static void OnHere(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure);
     static void OnDisconnected(__natsConnection*, void* closure);
     static void OnReconnected(__natsConnection*, void* closure);
+    static void OnError(__natsConnection*, __natsSubscription* sub, int status, void* closure);
     static void OnClosed(__natsConnection*, void* closure);
     static void OnDone(void* closure);
     // Counts a subscription until libnats says its deliveries are over.

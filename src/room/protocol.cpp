@@ -215,6 +215,44 @@ bool ValidWebSocket(std::string_view url) {
     return ValidHostPort(hostPort, secure);
 }
 
+// A cluster's nodes a link or "Opprett rom…" may name (a cluster has three).
+constexpr std::size_t kMaxServers = 5;
+
+// One server's address, or a cluster's: up to kMaxServers of them separated by commas, each
+// with its port.
+bool ValidServers(std::string_view text) {
+    std::size_t count = 0;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        if (++count > kMaxServers || !ValidHostPort(text.substr(0, comma), false)) {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// One address as a player types it: "nats://" and the port (4222) may be left out.
+std::optional<std::string> ParseOneServer(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    if (text.starts_with("nats://")) {
+        text.remove_prefix(7);
+    }
+    if (!ValidHostPort(text, true)) {
+        return std::nullopt;
+    }
+    const bool bracketed = !text.empty() && text.front() == '[';
+    const bool hasPort = bracketed ? text.back() != ']' : text.find(':') != std::string_view::npos;
+    return hasPort ? std::string(text) : std::string(text) + ":4222";
+}
+
 }  // namespace
 
 BodyError CheckText(std::string_view text, std::size_t limit, bool name) {
@@ -582,7 +620,7 @@ ParsedLink ParseLink(std::string_view text) {
         return parsed;
     }
     if ((link.nats.empty() && link.ws.empty()) ||
-        (!link.nats.empty() && !ValidHostPort(link.nats, false)) ||
+        (!link.nats.empty() && !ValidServers(link.nats)) ||
         (!link.ws.empty() && !ValidWebSocket(link.ws))) {
         parsed.error = LinkError::BadServer;
         return parsed;
@@ -592,21 +630,20 @@ ParsedLink ParseLink(std::string_view text) {
 }
 
 std::optional<std::string> ParseServer(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
+    std::string servers;
+    std::size_t count = 0;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::optional<std::string> one = ParseOneServer(text.substr(0, comma));
+        if (!one || ++count > kMaxServers) {
+            return std::nullopt;
+        }
+        servers += (servers.empty() ? "" : ",") + *one;
+        if (comma == std::string_view::npos) {
+            return servers;
+        }
+        text.remove_prefix(comma + 1);
     }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    if (text.starts_with("nats://")) {
-        text.remove_prefix(7);
-    }
-    if (!ValidHostPort(text, true)) {
-        return std::nullopt;
-    }
-    const bool bracketed = !text.empty() && text.front() == '[';
-    const bool hasPort = bracketed ? text.back() != ']' : text.find(':') != std::string_view::npos;
-    return hasPort ? std::string(text) : std::string(text) + ":4222";
 }
 
 std::string LinkErrorText(LinkError error) {

@@ -154,8 +154,8 @@ struct ParsedLink {
     LinkError error = LinkError::None;
 };
 ParsedLink ParseLink(std::string_view text);
-// A server's address as "Opprett rom…" takes it: "HOST:PORT" or "HOST" (port 4222); nothing
-// when it is none.
+// A server's address as "Opprett rom…" takes it: "HOST:PORT" or "HOST" (port 4222), or a
+// cluster's nodes, up to five of them separated by commas; nothing when it is none.
 std::optional<std::string> ParseServer(std::string_view text);
 
 // What the player is told of a link that cannot be used, in Norwegian.

@@ -22,6 +22,12 @@ RoomLink::RoomLink(std::unique_ptr<NatsClient> client, KeyPair key, std::string 
     connect(&poll_, &QTimer::timeout, this, &RoomLink::poll);
     alarm_.setSingleShot(true);
     connect(&alarm_, &QTimer::timeout, this, [this] { take(room_->alarm()); });
+    resend_.setSingleShot(true);
+    connect(&resend_, &QTimer::timeout, this, [this] {
+        for (const std::string& body : room_->pending()) {
+            publish(body);
+        }
+    });
     here_.setInterval(5000);
     connect(&here_, &QTimer::timeout, this, [this] {
         const std::string body = room_->heartbeat();
@@ -183,6 +189,8 @@ void RoomLink::publish(const std::string& body) {
         sink_(room_->roomFull());
     } else if (result == Published::WrongSequence) {
         retry_ = true;  // sent again once the message that came first is read
+    } else if (result == Published::Offline && !resend_.isActive()) {
+        resend_.start(1000);
     }
 }
 

@@ -51,6 +51,9 @@ class RoomLink final : public QObject {
     QTimer poll_;
     QTimer alarm_;
     QTimer here_;
+    // A message the server did not answer is sent again a second later (on a cluster the
+    // connection stays up while a new leader is elected).
+    QTimer resend_;
     bool retry_ = false;
     bool joining_ = false;
     // What was read while joining, drawn at the first turn of the window's loop.

@@ -188,6 +188,17 @@ TEST(Protocol, Links) {
         {"selvarn:#v=1&room=" + kRoom + "&ws=http://h:1", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&ws=ws://h", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=h:1&extra=1", LinkError::Malformed, {}},
+        // A cluster's link names its nodes; each needs its port, at most five of them.
+        {"selvarn:#v=1&room=" + kRoom + "&nats=10.0.0.1:4222,10.0.0.2:4232,[::1]:4242",
+         LinkError::None,
+         {kRoom, "10.0.0.1:4222,10.0.0.2:4232,[::1]:4242", ""}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b:2,c:3,d:4,e:5",
+         LinkError::None,
+         {kRoom, "a:1,b:2,c:3,d:4,e:5", ""}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b:2,c:3,d:4,e:5,f:6", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,,b:2", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,", LinkError::BadServer, {}},
     };
     for (const LinkCase& c : cases) {
         const ParsedLink parsed = ParseLink(c.text);
@@ -207,6 +218,10 @@ TEST(Protocol, Links) {
     EXPECT_EQ(ParseServer("[::1]"), "[::1]:4222");
     EXPECT_EQ(ParseServer("a b"), std::nullopt);
     EXPECT_EQ(ParseServer(""), std::nullopt);
+    EXPECT_EQ(ParseServer("a,nats://b:4232,[::1]"), "a:4222,b:4232,[::1]:4222");
+    EXPECT_EQ(ParseServer("a,,b"), std::nullopt);
+    EXPECT_EQ(ParseServer("a,"), std::nullopt);
+    EXPECT_EQ(ParseServer("a,b,c,d,e,f"), std::nullopt);
 }
 
 // SHA-256 of FIPS 180-4's examples, of every length around the padding's block ends, and of a

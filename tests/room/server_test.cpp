@@ -543,5 +543,105 @@ TEST_F(ServerTest, BadAddressesAreSaidInNorwegian) {
                                " bruker en annen utgave av romprotokollen enn dette spillet.\n");
 }
 
+// Whether a port of 127.0.0.1 can be listened on by a server that reuses addresses, as
+// nats-server does (a port a killed node left in TIME_WAIT counts as free).
+bool PortFreeForServer(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return free;
+}
+
+// The three-node cluster of scripts/room-cluster, on 12 free ports of 127.0.0.1 (node K takes
+// BASE+10(K-1) to BASE+10(K-1)+3), in a folder of the test's own; stopped at the end.
+class ClusterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        dir = Folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (int candidate = 14540; candidate <= 14570 && base == 0; candidate += 10) {
+            bool free = true;
+            for (int node = 0; node < 3; ++node) {
+                for (int port = 0; port < 4; ++port) {
+                    free = free && PortFreeForServer(candidate + 10 * node + port);
+                }
+            }
+            base = free ? candidate : 0;
+        }
+        ASSERT_NE(base, 0) << "no free ports for the cluster";
+        Child start(cluster("start"));
+        ASSERT_EQ(start.wait(120), 0) << start.err();
+    }
+    void TearDown() override {
+        if (base != 0) {
+            Child stop(cluster("stop"));
+            stop.wait(60);
+        }
+    }
+    std::vector<std::string> cluster(const std::string& command) const {
+        return {SELVARN_SOURCE_DIR "/scripts/room-cluster",
+                command,
+                "--store",
+                dir + "/cluster",
+                "--base-port",
+                std::to_string(base)};
+    }
+    std::string servers() const {
+        return "127.0.0.1:" + std::to_string(base) + ",127.0.0.1:" + std::to_string(base + 10) +
+               ",127.0.0.1:" + std::to_string(base + 20);
+    }
+    // The node that leads the rooms' stream, as the cluster's script tells it (0: none).
+    int leader() {
+        Child status(cluster("status"));
+        status.wait(30);
+        const std::string out = status.out();
+        const std::size_t at = out.find("stream leader n");
+        return at == std::string::npos ? 0 : out[at + 15] - '0';
+    }
+    std::string dir;
+    int base = 0;
+};
+
+// The stream's leader killed (SIGKILL) while the game waits for seat 2's name: both screens go
+// on with the two other nodes, the name typed meanwhile is sent once, and both logs are the
+// plain run's of the entries they counted.
+TEST_F(ClusterTest, TheGameGoesOnWhenTheStreamsLeaderIsKilled) {
+    const std::uint64_t seed = 78;
+    Child a({kReplay, "--open", servers(), "--players", "2", "--seed", std::to_string(seed),
+             "--name", "Anna", "--keys", dir + "/keys-a", "--until", "4", "--record",
+             dir + "/a.txt"});
+    ASSERT_TRUE(a.waitFor("\n")) << a.err();
+    const std::string link = a.out().substr(0, a.out().find('\n'));
+    ASSERT_NE(link.find("&nats=" + servers()), std::string::npos) << link;
+    Child b({kReplay, "--room", link, "--name", "Bert", "--keys", dir + "/keys-b", "--seats", "2",
+             "--until", "4", "--record", dir + "/b.txt"});
+    ASSERT_TRUE(b.waitFor("room: Bert har tatt plass 2.", 30, true)) << b.err();
+    a.write("2\nAnna\n");
+    ASSERT_TRUE(b.waitFor("Hva er dittt navn, spiller 2?")) << b.out() << a.err() << b.err();
+    const int killed = leader();
+    ASSERT_GE(killed, 1);
+    std::ifstream pidFile(dir + "/cluster/n" + std::to_string(killed) + "/pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    b.write("Bert\n");
+    ASSERT_TRUE(a.waitFor("spiller 2? Bert", 90)) << a.out() << a.err() << b.err();
+    a.write("\n");
+    for (Child* screen : {&a, &b}) {
+        ASSERT_EQ(screen->wait(90), 0) << screen->err();
+    }
+    EXPECT_EQ(Record(dir + "/a.txt"), "2\nAnna\nBert\n\n");
+    EXPECT_EQ(Record(dir + "/b.txt"), "2\nAnna\nBert\n\n");
+    EXPECT_EQ(a.out().substr(link.size() + 1), PlainLog(dir + "/a.txt", seed));
+    EXPECT_EQ(b.out(), PlainLog(dir + "/b.txt", seed));
+}
+
 }  // namespace
 }  // namespace selvarn::room

@@ -154,6 +154,15 @@ class Client {
             if (now - lastHere_ > std::chrono::seconds(5)) {
                 sendHere();
             }
+            // A message the server did not answer (on a cluster, while it elects a new leader
+            // the connection stays up): the same bytes again a second later, until the room
+            // reads them back or passes them over.
+            if (resendAt_ && *resendAt_ <= now) {
+                resendAt_.reset();
+                for (const std::string& body : room_->pending()) {
+                    publish(body);
+                }
+            }
             int wait = 20;
             if (alarm_) {
                 wait = static_cast<int>(std::clamp<long long>(
@@ -293,6 +302,10 @@ class Client {
             handle(room_->roomFull());
         } else if (result == Published::TooLarge) {
             err_ << "room: the server refused a message as too large\n";
+        } else if (result == Published::Offline) {
+            if (!resendAt_) {
+                resendAt_ = Clock::now() + std::chrono::seconds(1);
+            }
         } else if (result == Published::WrongSequence) {
             // Someone's message came first: it is read, then the Room decides whether this one
             // still stands; it is sent again with the same bytes when it does.
@@ -314,6 +327,7 @@ class Client {
     std::array<bool, 7> handed_ = {};
     std::size_t recorded_ = 0;
     std::optional<Clock::time_point> alarm_;
+    std::optional<Clock::time_point> resendAt_;
     Clock::time_point lastHere_;
 };
 
