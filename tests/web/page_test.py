@@ -1208,7 +1208,9 @@ class WebPageTest(unittest.TestCase):
         # game's 400 or so pauses then pass in seconds, each still painted before it ends.
         browser.run("selvarn.holdTimer();"
                     "window.selvarnTicker = setInterval(() => {"
-                    "  if (selvarn.heldWaits() > 0) { selvarn.releaseTimer(); selvarn.holdTimer(); }"
+                    "  if (selvarn.heldWaits() > 0) {"
+                    "    selvarn.releaseTimer(); selvarn.holdTimer();"
+                    "  }"
                     "}, 20);")
         browser.chord(Keys.ALT, "r")
         browser.keys("v")
