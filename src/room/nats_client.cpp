@@ -497,4 +497,20 @@ bool NatsClient::connected() const {
            natsConnection_Status(connection_) == NATS_CONN_STATUS_CONNECTED;
 }
 
+Room::Output Answer(Room& room, const ClientEvent& event) {
+    switch (event.kind) {
+        case ClientEvent::Kind::Message:
+            return room.receive(event.message);
+        case ClientEvent::Kind::CaughtUp:
+            return room.caughtUp();
+        case ClientEvent::Kind::Here:
+            return room.heard(event.message);
+        case ClientEvent::Kind::Lost:
+            return room.connection(false);
+        case ClientEvent::Kind::Found:
+            break;
+    }
+    return room.connection(true);
+}
+
 }  // namespace selvarn::room

@@ -68,6 +68,10 @@ struct ClientEvent {
     std::uint64_t count = 0;  // CaughtUp: the messages the room held
 };
 
+// The Room's answer to an event of its client: the message judged, the room's history read to
+// its end, a heartbeat heard, the server lost or found again.
+Room::Output Answer(Room& room, const ClientEvent& event);
+
 // How a publish went.
 enum class Published { Stored, Refused, WrongSequence, TooLarge, Full, Offline };
 

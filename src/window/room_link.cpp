@@ -154,28 +154,12 @@ void RoomLink::poll() {
         if (!event) {
             return;
         }
-        switch (event->kind) {
-            case ClientEvent::Kind::Message:
-                take(room_->receive(event->message));
-                if (retry_) {
-                    retry_ = false;
-                    for (const std::string& body : room_->pending()) {
-                        publish(body);
-                    }
-                }
-                break;
-            case ClientEvent::Kind::CaughtUp:
-                take(room_->caughtUp());
-                break;
-            case ClientEvent::Kind::Here:
-                take(room_->heard(event->message));
-                break;
-            case ClientEvent::Kind::Lost:
-                take(room_->connection(false));
-                break;
-            case ClientEvent::Kind::Found:
-                take(room_->connection(true));
-                break;
+        take(Answer(*room_, *event));
+        if (event->kind == ClientEvent::Kind::Message && retry_) {
+            retry_ = false;  // a refused message: sent again now that the one before it is read
+            for (const std::string& body : room_->pending()) {
+                publish(body);
+            }
         }
     }
 }

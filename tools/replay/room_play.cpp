@@ -196,32 +196,18 @@ class Client {
     }
 
     int take(const ClientEvent& event) {
-        switch (event.kind) {
-            case ClientEvent::Kind::Message:
-                handle(room_->receive(event.message));
-                if (retry_) {
-                    retry_ = false;
-                    for (const std::string& body : room_->pending()) {
-                        publish(body);
-                    }
-                }
-                break;
-            case ClientEvent::Kind::CaughtUp:
-                caughtUp_ = true;
-                if (!room_->opened() && !opener_) {
-                    return fail("Rommet finnes ikke på tjeneren.");
-                }
-                handle(room_->caughtUp());
-                break;
-            case ClientEvent::Kind::Here:
-                handle(room_->heard(event.message));
-                break;
-            case ClientEvent::Kind::Lost:
-                handle(room_->connection(false));
-                break;
-            case ClientEvent::Kind::Found:
-                handle(room_->connection(true));
-                break;
+        if (event.kind == ClientEvent::Kind::CaughtUp) {
+            caughtUp_ = true;
+            if (!room_->opened() && !opener_) {
+                return fail("Rommet finnes ikke på tjeneren.");
+            }
+        }
+        handle(Answer(*room_, event));
+        if (event.kind == ClientEvent::Kind::Message && retry_) {
+            retry_ = false;  // a refused message: sent again now that the one before it is read
+            for (const std::string& body : room_->pending()) {
+                publish(body);
+            }
         }
         if (caughtUp_ && room_->opened()) {
             takeSeats();
