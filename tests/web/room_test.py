@@ -11,6 +11,7 @@ SELVARN_ROOM_SERVER naming scripts/room-server.
 import base64
 import json
 import os
+import re
 import secrets
 import shutil
 import subprocess
@@ -37,6 +38,13 @@ def room_id():
     return base64.b32encode(secrets.token_bytes(16)).decode().rstrip("=").lower()
 
 
+# The room server (nats-server 2.9) ends a WebSocket connection with a close frame whose status
+# code Chromium calls reserved, and logs it as an error of the page whenever a connection closes
+# while the frame is still on its way: the server's way, not the page's, and nothing is lost.
+CLOSE_FRAME = re.compile(r"WebSocket connection to '[^']*' failed: Received a broken close frame "
+                         r"containing a reserved status code\.$")
+
+
 class RoomPageTest(unittest.TestCase):
     def setUp(self):
         self.server = RoomServer()
@@ -45,7 +53,8 @@ class RoomPageTest(unittest.TestCase):
     def open(self, **options):
         browser = Page(**options)
         self.addCleanup(browser.close)
-        self.addCleanup(lambda: self.assertEqual(browser.console_errors(), []))
+        self.addCleanup(lambda: self.assertEqual(
+            [error for error in browser.console_errors() if not CLOSE_FRAME.search(error)], []))
         return browser
 
     def drain_errors(self, browser, about):
