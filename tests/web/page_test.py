@@ -950,6 +950,11 @@ class WebPageTest(unittest.TestCase):
         browser.idle()
         self.assertEqual(browser.focused(), "Text2")
         browser.click("mnuNet")
+        # The item is tapped once the menu lies open where it is, however slow the machine.
+        browser.until("(() => { const item = document.getElementById('mnuRoomJoin');"
+                      " const r = item.getBoundingClientRect();"
+                      " const at = document.elementFromPoint((r.left + r.right) / 2,"
+                      " (r.top + r.bottom) / 2); return !!at && item.contains(at); })()")
         browser.click("mnuRoomJoin")
         browser.until("document.getElementById('RoomDialog').open")
         for id_ in ["RoomEntry", "RoomOk", "RoomCancel"]:
