@@ -218,13 +218,13 @@ bool ValidWebSocket(std::string_view url) {
 // A cluster's nodes a link or "Opprett rom…" may name (a cluster has three).
 constexpr std::size_t kMaxServers = 5;
 
-// One server's address, or a cluster's: up to kMaxServers of them separated by commas, each
-// with its port.
-bool ValidServers(std::string_view text) {
+// A list of up to kMaxServers addresses separated by commas, each one `valid` takes.
+template <typename Valid>
+bool ValidList(std::string_view text, Valid valid) {
     std::size_t count = 0;
     while (true) {
         const std::size_t comma = text.find(',');
-        if (++count > kMaxServers || !ValidHostPort(text.substr(0, comma), false)) {
+        if (++count > kMaxServers || !valid(text.substr(0, comma))) {
             return false;
         }
         if (comma == std::string_view::npos) {
@@ -232,6 +232,16 @@ bool ValidServers(std::string_view text) {
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+// One server's address, or a cluster's, each with its port.
+bool ValidServers(std::string_view text) {
+    return ValidList(text, [](std::string_view one) { return ValidHostPort(one, false); });
+}
+
+// The WebSocket listeners of one server or a cluster's nodes.
+bool ValidWebSockets(std::string_view text) {
+    return ValidList(text, ValidWebSocket);
 }
 
 // One address as a player types it: "nats://" and the port (4222) may be left out.
@@ -621,7 +631,7 @@ ParsedLink ParseLink(std::string_view text) {
     }
     if ((link.nats.empty() && link.ws.empty()) ||
         (!link.nats.empty() && !ValidServers(link.nats)) ||
-        (!link.ws.empty() && !ValidWebSocket(link.ws))) {
+        (!link.ws.empty() && !ValidWebSockets(link.ws))) {
         parsed.error = LinkError::BadServer;
         return parsed;
     }
@@ -644,6 +654,64 @@ std::optional<std::string> ParseServer(std::string_view text) {
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+std::optional<Servers> ParseServers(std::string_view text) {
+    Servers servers;
+    std::size_t nats = 0;
+    std::size_t ws = 0;
+    const auto add = [](std::string& list, std::size_t& count, std::string_view one) {
+        list += (list.empty() ? "" : ",") + std::string(one);
+        return ++count <= kMaxServers;
+    };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (true) {
+        while (!text.empty() && blank(text.front())) {
+            text.remove_prefix(1);
+        }
+        if (text.empty()) {
+            break;
+        }
+        std::size_t end = 0;
+        while (end < text.size() && !blank(text[end])) {
+            ++end;
+        }
+        // A word: one address, or several separated by commas, none of them empty.
+        std::string_view word = text.substr(0, end);
+        text.remove_prefix(end);
+        while (true) {
+            const std::size_t comma = word.find(',');
+            std::string_view one = word.substr(0, comma);
+            if (one.starts_with("ws://") || one.starts_with("wss://")) {
+                if (one.ends_with('/')) {
+                    one.remove_suffix(1);
+                }
+                if (!ValidWebSocket(one) || !add(servers.ws, ws, one)) {
+                    return std::nullopt;
+                }
+            } else {
+                const std::optional<std::string> address =
+                    one.empty() ? std::nullopt : ParseOneServer(one);
+                if (!address || !add(servers.nats, nats, *address)) {
+                    return std::nullopt;
+                }
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            word.remove_prefix(comma + 1);
+        }
+    }
+    // The local server of scripts/room-server's defaults is known by either of its addresses.
+    if (servers.ws.empty() && servers.nats == kLocalServer) {
+        servers.ws = kLocalWebSocket;
+    } else if (servers.nats.empty() && servers.ws == kLocalWebSocket) {
+        servers.nats = kLocalServer;
+    }
+    if (servers.nats.empty() && servers.ws.empty()) {
+        return std::nullopt;
+    }
+    return servers;
 }
 
 std::string LinkErrorText(LinkError error) {

@@ -137,10 +137,13 @@ std::string HereSubject(std::string_view id);
 // in this order, with at least one of nats (the server's address for the native clients) and
 // ws (its WebSocket listener for the page: ws://HOST:PORT or wss://HOST[:PORT][/PATH]). HOST is
 // a name of letters, digits, '-' and '.', or an IPv4 address, or an IPv6 address in brackets.
+// A cluster's link names every node, in both: nats=A:P,B:P,C:P&ws=ws://A:W,ws://B:W,ws://C:W
+// (up to five of each, separated by commas), so that every screen goes on at another node when
+// its own is lost.
 struct Link {
     std::string room;
-    std::string nats;  // "HOST:PORT", or empty
-    std::string ws;    // "ws://HOST:PORT" or "wss://...", or empty
+    std::string nats;  // "HOST:PORT", or a cluster's separated by commas, or empty
+    std::string ws;    // "ws://HOST:PORT" or "wss://...", or a cluster's, or empty
 
     bool operator==(const Link&) const = default;
 };
@@ -157,6 +160,25 @@ ParsedLink ParseLink(std::string_view text);
 // A server's address as "Opprett rom…" takes it: "HOST:PORT" or "HOST" (port 4222), or a
 // cluster's nodes, up to five of them separated by commas; nothing when it is none.
 std::optional<std::string> ParseServer(std::string_view text);
+
+// The local room server of scripts/room-server's defaults: its address for the window and
+// selvarn-replay, and its WebSocket listener for the page.
+inline constexpr std::string_view kLocalServer = "127.0.0.1:4222";
+inline constexpr std::string_view kLocalWebSocket = "ws://127.0.0.1:4223";
+
+// A server's addresses as an opener of a room gives them, for a room's link: what
+// scripts/room-server and scripts/room-cluster print to give the players, "HOST:PORT
+// ws://HOST:WSPORT", or a cluster's "A:P,B:P,C:P ws://A:W,ws://B:W,ws://C:W". Words are
+// separated by blanks, addresses within a word by commas; a ws:// or wss:// address is the
+// page's, any other the native clients' (as ParseServer takes it: "nats://" and the port 4222
+// may be left out). The local server's defaults each bring the other. Nothing when a word is no
+// address, or there are over five of a kind, or none at all.
+struct Servers {
+    std::string nats;  // as Link::nats
+    std::string ws;    // as Link::ws
+    bool operator==(const Servers&) const = default;
+};
+std::optional<Servers> ParseServers(std::string_view text);
 
 // What the player is told of a link that cannot be used, in Norwegian.
 std::string LinkErrorText(LinkError error);

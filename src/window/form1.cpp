@@ -521,8 +521,9 @@ void Form1::showRoomError(const std::string& error) {
 
 void Form1::openRoom() {
     const QString server =
-        askRoomText(QStringLiteral("Opprett rom"), QStringLiteral("Tjenerens adresse:"),
-                    QStringLiteral("127.0.0.1:4222"));
+        askRoomText(QStringLiteral("Opprett rom"),
+                    QStringLiteral("Tjenerens adresser, slik tjeneren viser dem:"),
+                    QStringLiteral("127.0.0.1:4222 ws://127.0.0.1:4223"));
     if (server.isEmpty()) {
         return;
     }

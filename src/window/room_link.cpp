@@ -8,14 +8,15 @@ namespace selvarn {
 using namespace room;
 
 RoomLink::RoomLink(std::unique_ptr<NatsClient> client, KeyPair key, std::string id,
-                   std::string server, const std::string& separator, Sink sink)
+                   const Servers& servers, const std::string& separator, Sink sink)
     : client_(std::move(client)),
       key_(key),
       room_(std::make_unique<Room>(id, key_.publicKey, verifier_, separator)),
       sink_(std::move(sink)) {
     Link link;
     link.room = std::move(id);
-    link.nats = std::move(server);
+    link.nats = servers.nats;
+    link.ws = servers.ws;
     link_ = LinkText(link);
     // The client's thread queues what it reads; the window takes it between its own events.
     poll_.setInterval(10);
@@ -40,12 +41,21 @@ RoomLink::~RoomLink() = default;
 std::unique_ptr<RoomLink> RoomLink::Open(const std::string& server, int players,
                                          const std::string& name, const std::string& separator,
                                          Sink sink, std::string& error) {
-    const std::optional<std::string> address = ParseServer(server);
-    if (!address) {
+    // Both kinds of screens join by the room's link: it needs the server's address for the
+    // window and selvarn-replay and its WebSocket listener's for the page.
+    const std::optional<Servers> servers = ParseServers(server);
+    if (!servers) {
         error = "Adressen " + server + " er ikke en adresse til en tjener.";
         return nullptr;
     }
-    std::unique_ptr<NatsClient> client = NatsClient::Connect(*address, error);
+    if (servers->nats.empty() || servers->ws.empty()) {
+        error = "Adressen " + server + " mangler " +
+                (servers->nats.empty() ? "tjenerens adresse for vinduet"
+                                       : "tjenerens adresse for nettsiden") +
+                ". Skriv begge, slik tjeneren viser dem: maskin:port ws://maskin:port.";
+        return nullptr;
+    }
+    std::unique_ptr<NatsClient> client = NatsClient::Connect(servers->nats, error);
     if (!client) {
         return nullptr;
     }
@@ -55,13 +65,13 @@ std::unique_ptr<RoomLink> RoomLink::Open(const std::string& server, int players,
         return nullptr;
     }
     std::unique_ptr<RoomLink> link(
-        new RoomLink(std::move(client), *key, id, *address, separator, std::move(sink)));
+        new RoomLink(std::move(client), *key, id, *servers, separator, std::move(sink)));
     if (!link->client_->follow(id, error)) {
         return nullptr;
     }
     const std::string body = link->room_->openingBody(RandomSeed(), players, name);
     if (link->client_->publish(body, SignHex(body, *key), 0) != Published::Stored) {
-        error = "Rommet kunne ikke åpnes på tjeneren " + *address + ".";
+        error = "Rommet kunne ikke åpnes på tjeneren " + servers->nats + ".";
         return nullptr;
     }
     link->poll_.start();
@@ -89,7 +99,8 @@ std::unique_ptr<RoomLink> RoomLink::Join(const std::string& text, const std::str
         return nullptr;
     }
     std::unique_ptr<RoomLink> link(new RoomLink(std::move(client), *key, parsed.link->room,
-                                                parsed.link->nats, separator, std::move(sink)));
+                                                Servers{parsed.link->nats, parsed.link->ws},
+                                                separator, std::move(sink)));
     if (!link->client_->follow(parsed.link->room, error)) {
         return nullptr;
     }

@@ -31,14 +31,14 @@ class RoomLink final : public QObject {
     ~RoomLink() override;
 
     room::Room& room() { return *room_; }
-    // The room's link, with the server's address for the native clients.
+    // The room's link, with the server's addresses for the native clients and for the page.
     const std::string& link() const { return link_; }
     // Hands the Room's output to the window after publishing its bodies and setting its alarm.
     void take(room::Room::Output output);
 
   private:
     RoomLink(std::unique_ptr<room::NatsClient> client, room::KeyPair key, std::string id,
-             std::string server, const std::string& separator, Sink sink);
+             const room::Servers& servers, const std::string& separator, Sink sink);
     void poll();
     void publish(const std::string& body);
 

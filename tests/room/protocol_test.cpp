@@ -199,6 +199,23 @@ TEST(Protocol, Links) {
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,,b:2", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,", LinkError::BadServer, {}},
+        // ... and for the page, every node's WebSocket listener.
+        {"selvarn:#v=1&room=" + kRoom +
+             "&nats=10.0.0.1:4222,10.0.0.2:4232&ws=ws://10.0.0.1:4223,wss://rooms.example.org/n2",
+         LinkError::None,
+         {kRoom, "10.0.0.1:4222,10.0.0.2:4232", "ws://10.0.0.1:4223,wss://rooms.example.org/n2"}},
+        {"index.html#v=1&room=" + kRoom + "&ws=ws://a:1,ws://b:2,ws://c:3,ws://d:4,ws://e:5",
+         LinkError::None,
+         {kRoom, "", "ws://a:1,ws://b:2,ws://c:3,ws://d:4,ws://e:5"}},
+        {"index.html#v=1&room=" + kRoom +
+             "&ws=ws://a:1,ws://b:2,ws://c:3,ws://d:4,ws://e:5,ws://f:6",
+         LinkError::BadServer,
+         {}},
+        {"index.html#v=1&room=" + kRoom + "&ws=ws://a:1,,ws://b:2", LinkError::BadServer, {}},
+        {"index.html#v=1&room=" + kRoom + "&ws=ws://a:1,", LinkError::BadServer, {}},
+        {"index.html#v=1&room=" + kRoom + "&ws=ws://a:1,b:2", LinkError::BadServer, {}},
+        {"index.html#v=1&room=" + kRoom + "&ws=ws://a:1 ws://b:2", LinkError::BadServer, {}},
+        {"index.html#v=1&room=" + kRoom + "&ws=ws://a:1&nats=a:2", LinkError::Malformed, {}},
     };
     for (const LinkCase& c : cases) {
         const ParsedLink parsed = ParseLink(c.text);
@@ -222,6 +239,55 @@ TEST(Protocol, Links) {
     EXPECT_EQ(ParseServer("a,,b"), std::nullopt);
     EXPECT_EQ(ParseServer("a,"), std::nullopt);
     EXPECT_EQ(ParseServer("a,b,c,d,e,f"), std::nullopt);
+}
+
+struct ServersCase {
+    std::string text;
+    std::optional<Servers> servers;
+};
+
+// The addresses an opener of a room gives (as the server scripts print them), for its link.
+TEST(Protocol, ServersForALink) {
+    const ServersCase cases[] = {
+        // scripts/room-server's line, and the local server's defaults, each alone.
+        {"127.0.0.1:14222 ws://127.0.0.1:14223",
+         Servers{"127.0.0.1:14222", "ws://127.0.0.1:14223"}},
+        {"127.0.0.1:4222", Servers{"127.0.0.1:4222", "ws://127.0.0.1:4223"}},
+        {"127.0.0.1", Servers{"127.0.0.1:4222", "ws://127.0.0.1:4223"}},
+        {"ws://127.0.0.1:4223", Servers{"127.0.0.1:4222", "ws://127.0.0.1:4223"}},
+        {"ws://127.0.0.1:4223/", Servers{"127.0.0.1:4222", "ws://127.0.0.1:4223"}},
+        // Another server's one kind alone brings nothing of the other.
+        {"rooms.example.org", Servers{"rooms.example.org:4222", ""}},
+        {"127.0.0.1:14222", Servers{"127.0.0.1:14222", ""}},
+        {"wss://rooms.example.org", Servers{"", "wss://rooms.example.org"}},
+        // A host: the plain port and TLS for the page, in either order, blanks as they come.
+        {"  wss://rooms.example.org/nats\tnats://rooms.example.org:4222 \n",
+         Servers{"rooms.example.org:4222", "wss://rooms.example.org/nats"}},
+        // scripts/room-cluster's line, and its addresses as a player may mix them.
+        {"127.0.0.1:17400,127.0.0.1:17410,127.0.0.1:17420 "
+         "ws://127.0.0.1:17401,ws://127.0.0.1:17411,ws://127.0.0.1:17421",
+         Servers{"127.0.0.1:17400,127.0.0.1:17410,127.0.0.1:17420",
+                 "ws://127.0.0.1:17401,ws://127.0.0.1:17411,ws://127.0.0.1:17421"}},
+        {"a:1,ws://a:2 b:3,ws://b:4", Servers{"a:1,b:3", "ws://a:2,ws://b:4"}},
+        {"a,b,c,d,e ws://a:1", Servers{"a:4222,b:4222,c:4222,d:4222,e:4222", "ws://a:1"}},
+        {"a,b,c,d,e,f ws://a:1", std::nullopt},
+        {"a:1 ws://a:1,ws://b:1,ws://c:1,ws://d:1,ws://e:1,ws://f:1", std::nullopt},
+        {"a:1,,b:2 ws://a:3", std::nullopt},
+        {"a:1, ws://a:3", std::nullopt},
+        {"a:1 ws://a", std::nullopt},
+        {"a:1 http://a:2", std::nullopt},
+        {"a:1 ws://a:2?x", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+    };
+    for (const ServersCase& c : cases) {
+        EXPECT_EQ(ParseServers(c.text), c.servers) << c.text;
+        if (c.servers) {
+            // What it gives makes a link every screen parses back.
+            const Link link{kRoom, c.servers->nats, c.servers->ws};
+            EXPECT_EQ(ParseLink(LinkText(link)).link, link) << c.text;
+        }
+    }
 }
 
 // SHA-256 of FIPS 180-4's examples, of every length around the padding's block ends, and of a

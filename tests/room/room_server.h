@@ -230,6 +230,18 @@ class Server {
     bool ready() const { return ready_; }
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string webSocket() const { return "ws://127.0.0.1:" + std::to_string(port_ + 1); }
+    // The addresses the script says to give the players, as it printed them.
+    std::string given() const {
+        const std::string said = "room server: address ";
+        const std::string out = child_ ? child_->out() : std::string();
+        const std::size_t at = out.find(said);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const std::size_t from = at + said.size();
+        return out.substr(from, out.find(" (", from) - from);
+    }
     std::string operatorPassword() const {
         std::ifstream in(store_ + "/operator-password");
         std::string password;

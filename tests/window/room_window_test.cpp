@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "form1.h"
+#include "protocol.h"
 #include "room_server.h"
 #include "session.h"
 
@@ -28,9 +30,13 @@ class RoomForm : public Form1 {
   public:
     QStringList messages;
     QString answer = QStringLiteral("Bert");
+    // The answers to the next questions, in turn; then `answer`.
+    QStringList answers;
 
   protected:
-    QString askRoomText(const QString&, const QString&, const QString&) override { return answer; }
+    QString askRoomText(const QString&, const QString&, const QString&) override {
+        return answers.isEmpty() ? answer : answers.takeFirst();
+    }
     void showRoomMessage(const QString&, const QString& text) override { messages.push_back(text); }
 };
 
@@ -120,6 +126,103 @@ TEST(RoomWindow, JoinsPlaysAndLeaves) {
     EXPECT_FALSE(form.mnuNetSeat[1]->isVisible());
     EXPECT_TRUE(form.logText().startsWith(QStringLiteral("\r\nVelkommen til Selvarn")))
         << form.logText().toStdString();
+}
+
+// The window opens a room with the addresses the room server says to give: the room's link
+// carries the server's address for the native screens and its WebSocket listener's for the page.
+// selvarn-replay, given the link with only its native part, plays the second seat of the
+// window's game. (tests/web/room_links_test.py joins the page by the page's part of such a link.)
+TEST(RoomWindow, OpensARoomForEveryKindOfScreen) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string dir = std::string(SELVARN_TEST_DIR) + "/window-opens";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
+    Server server(dir + "/server");
+    ASSERT_TRUE(server.ready());
+    ASSERT_EQ(server.given(), server.address() + " " + server.webSocket());
+
+    RoomForm form;
+    form.setPauseLength([](int) { return 0; });
+    form.Form_Load();
+    // Addresses that make no link for every screen: the reason, and no room.
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("127.0.0.1 :1"),
+         QStringLiteral("Adressen 127.0.0.1 :1 er ikke en adresse til en tjener.")},
+        {QString::fromStdString(server.address()),
+         QString::fromStdString("Adressen " + server.address() +
+                                " mangler tjenerens adresse for nettsiden. Skriv begge, slik "
+                                "tjeneren viser dem: maskin:port ws://maskin:port.")},
+        {QString::fromStdString(server.webSocket()),
+         QString::fromStdString("Adressen " + server.webSocket() +
+                                " mangler tjenerens adresse for vinduet. Skriv begge, slik "
+                                "tjeneren viser dem: maskin:port ws://maskin:port.")},
+    };
+    for (const auto& [address, said] : refused) {
+        form.messages.clear();
+        form.answers = {address, QStringLiteral("2"), QStringLiteral("Anna")};
+        form.mnuOpenRoom->trigger();
+        EXPECT_EQ(form.messages, QStringList{said});
+        EXPECT_FALSE(form.inRoom());
+    }
+
+    form.messages.clear();
+    form.answers = {QString::fromStdString(server.given()), QStringLiteral("2"),
+                    QStringLiteral("Anna")};
+    form.mnuOpenRoom->trigger();
+    ASSERT_TRUE(form.inRoom()) << form.messages.join(QLatin1Char('\n')).toStdString();
+    const std::string link = form.roomLink().toStdString();
+    const room::ParsedLink parsed = room::ParseLink(link);
+    ASSERT_TRUE(parsed.link.has_value()) << link;
+    EXPECT_EQ(parsed.link->nats, server.address());
+    EXPECT_EQ(parsed.link->ws, server.webSocket());
+    EXPECT_EQ(form.messages,
+              QStringList{QStringLiteral("Rommets lenke (kopiert):\n") + form.roomLink()});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), form.roomLink());
+    ASSERT_TRUE(Until([&] { return form.mnuNetSeat[0]->isChecked(); }));
+
+    Child b({SELVARN_REPLAY, "--room", room::LinkText({parsed.link->room, parsed.link->nats, ""}),
+             "--seats", "2", "--name", "Bo", "--keys", dir + "/keys-b", "--until", "4"});
+    ASSERT_TRUE(Until([&] {
+        return form.roomNotices().contains(QStringLiteral("Bo har tatt plass 2."));
+    })) << b.err()
+        << form.roomNotices().join(QLatin1Char('\n')).toStdString();
+    const auto type = [&](const QString& text) {
+        form.Text2->setText(text);
+        QTest::keyClick(form.Text2, Qt::Key_Return);
+    };
+    type(QStringLiteral("2"));
+    type(QStringLiteral("Anna"));
+    ASSERT_TRUE(Until([&] { return form.logText().contains(QStringLiteral("spiller 2?")); }))
+        << form.logText().toStdString() << b.err();
+    b.write("Bo\n");
+    ASSERT_TRUE(Until([&] { return form.logText().contains(QStringLiteral("spiller 2? Bo")); }))
+        << form.logText().toStdString() << b.err();
+    type(QString());
+    ASSERT_EQ(b.wait(), 0) << b.err();
+    // The room's seed, from its opening as the server keeps it.
+    room::testing::Raw op(server.address(), "operator", server.operatorPassword());
+    const std::optional<std::string> got =
+        op.request("$JS.API.STREAM.MSG.GET.SELVARN", R"({"seq":1})");
+    ASSERT_TRUE(got.has_value());
+    const std::size_t data = got->find(R"("data":")");
+    ASSERT_NE(data, std::string::npos) << *got;
+    const std::string base64 = got->substr(data + 8, got->find('"', data + 8) - data - 8);
+    std::string opening(room::kMaxBody, '\0');
+    std::size_t length = 0;
+    ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(opening.data()), opening.size(),
+                                base64.data(), base64.size(), nullptr, &length, nullptr,
+                                sodium_base64_VARIANT_ORIGINAL),
+              0);
+    opening.resize(length);
+    const room::Parsed body = room::Parse(opening);
+    ASSERT_TRUE(body.body.has_value()) << opening;
+    ASSERT_EQ(body.body->kind, room::Kind::Open);
+    const std::uint64_t seed = body.body->seed;
+    const QString plain = PlainLog(seed, {"2", "Anna", "Bo", ""});
+    EXPECT_TRUE(Until([&] { return !form.busy() && form.logText() == plain; }))
+        << form.logText().toStdString();
+    form.mnuLeaveRoom->trigger();
 }
 
 // A link that cannot be used: the reason in Norwegian, and the game offline as before.

@@ -85,12 +85,20 @@ class Client {
     int run(std::istream& in) {
         std::string server;
         std::string id;
+        Servers servers;
         if (!options_.server.empty()) {
-            const std::optional<std::string> address = ParseServer(options_.server);
-            if (!address) {
+            // The server's addresses as the window's "Opprett rom…" takes them; the link carries
+            // the page's too when they are given (or the local server's is known).
+            const std::optional<Servers> parsed = ParseServers(options_.server);
+            if (!parsed) {
                 return fail("Adressen " + options_.server + " er ikke en adresse til en tjener.");
             }
-            server = *address;
+            if (parsed->nats.empty()) {
+                return fail("Adressen " + options_.server +
+                            " har ingen adresse dette programmet kan bruke.");
+            }
+            servers = *parsed;
+            server = servers.nats;
             id = RoomIdText(RandomRoomBits());
         } else {
             const ParsedLink parsed = ParseLink(options_.link);
@@ -126,7 +134,8 @@ class Client {
             }
             Link link;
             link.room = id;
-            link.nats = server;
+            link.nats = servers.nats;
+            link.ws = servers.ws;
             out_ << LinkText(link) << '\n';
             out_.flush();
             opener_ = true;
