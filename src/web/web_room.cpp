@@ -205,6 +205,16 @@ val ParseRoomLink(const std::string& text) {
     return out;
 }
 
+// A server's addresses as an opener of a room gives them (room::ParseServers): {ok, nats, ws}.
+val RoomServers(const std::string& text) {
+    const std::optional<room::Servers> servers = room::ParseServers(text);
+    val out = val::object();
+    out.set("ok", servers.has_value());
+    out.set("nats", servers ? servers->nats : std::string());
+    out.set("ws", servers ? servers->ws : std::string());
+    return out;
+}
+
 // A room id from 16 random bytes (a Uint8Array of the page's crypto values).
 std::string RoomIdFromBytes(const std::string& bytes) {
     room::RoomBits bits{};
@@ -270,6 +280,7 @@ EMSCRIPTEN_BINDINGS(selvarn_web_room) {
     emscripten::function("parseRoomLink", &selvarn::ParseRoomLink);
     emscripten::function("roomIdFromBytes", &selvarn::RoomIdFromBytes);
     emscripten::function("roomLinkText", &selvarn::RoomLinkText);
+    emscripten::function("roomServers", &selvarn::RoomServers);
     emscripten::function("bodyHash", &selvarn::BodyHash);
     emscripten::function("roomName", &selvarn::RoomName);
 }

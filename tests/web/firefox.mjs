@@ -25,6 +25,10 @@ async function open({url, width, height, language, touch}) {
         browser: 'firefox',
         executablePath: process.env.SELVARN_FIREFOX || '/usr/bin/firefox-esr',
         headless: true,
+        // A profile of the test's own when it names one (its NSS database trusting the test's
+        // certificate authority); else a fresh one.
+        ...(process.env.SELVARN_FIREFOX_PROFILE ? {userDataDir: process.env.SELVARN_FIREFOX_PROFILE}
+            : {}),
         args: [`--width=${width}`, `--height=${height}`],
         extraPrefsFirefox: {
             'intl.accept_languages': language,

@@ -53,7 +53,10 @@ class RoomServer:
     """scripts/room-server until stop(); start() again brings it back on the same ports and
     store, with the rooms it kept."""
 
-    def __init__(self):
+    def __init__(self, tls=None):
+        # tls: (certificate, key) for a WebSocket listener with TLS (wss://).
+        self.tls = tls
+        self.given = None  # the addresses the script says to give the players
         self.store = tempfile.mkdtemp(prefix="selvarn-rooms-")
         atexit.register(shutil.rmtree, self.store, ignore_errors=True)
         self.process = None
@@ -64,7 +67,7 @@ class RoomServer:
 
     @property
     def ws(self):
-        return "ws://127.0.0.1:%d" % self.ws_port
+        return "%s://127.0.0.1:%d" % ("wss" if self.tls else "ws", self.ws_port)
 
     def start(self):
         while True:
@@ -83,7 +86,8 @@ class RoomServer:
         end: whether it started."""
         self.process = subprocess.Popen(
             [SCRIPT, "--port", str(self.port), "--ws-port", str(self.ws_port),
-             "--store", self.store],
+             "--store", self.store,
+             *(["--tls-cert", self.tls[0], "--tls-key", self.tls[1]] if self.tls else [])],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
         ready = threading.Event()
         lines = []
@@ -92,6 +96,7 @@ class RoomServer:
             for line in self.process.stdout:
                 lines.append(line)
                 if line.startswith("room server: address"):
+                    self.given = line[len("room server: address "):].split(" (")[0]
                     ready.set()
             ready.set()
         threading.Thread(target=watch, daemon=True).start()

@@ -12,8 +12,10 @@ import {say} from './status.js';
 import {RoomLink, RoomLinkError, bodyHash} from './roomlink.js';
 import {fromHex, hex, roomKey, verifier} from './roomkeys.js';
 
-// The local room server's WebSocket listener (scripts/room-server's default).
+// The local room server's WebSocket listener (scripts/room-server's default), and its address
+// for the window and selvarn-replay: what the room server prints to give the players.
 export const LocalServer = 'ws://127.0.0.1:4223';
+const LocalAddresses = `127.0.0.1:4222 ${LocalServer}`;
 
 const RoomDialog = byId('RoomDialog');
 const RoomTitle = byId('RoomTitle');
@@ -82,6 +84,9 @@ export function serverText(kind, address) {
             return `Tjeneren på ${address} har ingen rom for Selvarn.`;
         case 'other-version':
             return `Tjeneren på ${address} har rom for en annen versjon av Selvarn.`;
+        case 'insecure':
+            return `Siden er åpnet med https og kan bare bruke en tjener på wss://, ikke ${
+                address}.`;
         case 'other-server':
             return `Siden har vært koblet til en annen tjener. Last den inn på nytt for å bruke ${
                 address}.`;
@@ -106,6 +111,21 @@ export function serverAddress(text) {
     return url.href.replace(/\/$/, '');
 }
 
+// The WebSocket addresses of a server or a cluster's nodes (separated by commas) as the page
+// may connect to them: {servers (a list), kind of fault ('bad', 'insecure') or ''}. A page
+// served over https may only open wss://: of a link's nodes it takes those.
+function serverList(text) {
+    const servers = text.split(',').map(serverAddress);
+    if (servers.includes(null)) {
+        return {servers: [], fault: 'bad'};
+    }
+    if (location.protocol === 'https:') {
+        const secure = servers.filter((url) => url.startsWith('wss:'));
+        return {servers: secure, fault: secure.length === 0 ? 'insecure' : ''};
+    }
+    return {servers, fault: ''};
+}
+
 // How often this screen says it is here, and how long a screen unheard counts as gone.
 const HereMs = 5000;
 const SilentMs = 15000;
@@ -114,7 +134,7 @@ const SilentMs = 15000;
 // this device's key for it, the offline game it replaced, and the timers.
 let room = null;
 // The server the player named last, offered again.
-let lastServer = LocalServer;
+let lastServer = LocalAddresses;
 let lastName = '';
 
 export const inRoom = () => room !== null;
@@ -343,16 +363,15 @@ async function join(text) {
         say('Lenken har ingen adresse nettsiden kan bruke.');
         return;
     }
-    const address = serverAddress(parsed.ws);
-    if (address === null) {
-        say(serverText('bad', parsed.ws));
+    const {servers, fault} = serverList(parsed.ws);
+    if (fault !== '') {
+        say(serverText(fault, parsed.ws));
         return;
     }
     if (room !== null) {
         leave(false);
     }
-    if (await enterRoom(address, parsed.room, false)) {
-        lastServer = address;
+    if (await enterRoom(servers.join(','), parsed.room, false)) {
         history.replaceState(null, '', '#' + text.slice(text.indexOf('#') + 1));
     }
 }
@@ -373,19 +392,26 @@ async function askName() {
 }
 
 commands.mnuRoomOpen = async () => {
-    const text = await ask('Opprett rom', 'Tjenerens adresse', lastServer);
+    // The addresses as the room server prints them: its WebSocket listener's for the page (a
+    // cluster's nodes'), and the window's and selvarn-replay's beside them for the link.
+    const text = await ask('Opprett rom', 'Tjenerens adresser, slik tjeneren viser dem',
+        lastServer);
     if (text === null) {
         return;
     }
-    const address = serverAddress(text);
-    if (address === null) {
-        say(serverText('bad', text));
+    const given = rules.module.roomServers(text);
+    const {servers, fault} = given.ok && given.ws !== '' ? serverList(given.ws)
+        : {servers: [], fault: 'bad'};
+    if (fault !== '') {
+        say(serverText(fault, given.ok && given.ws !== '' ? given.ws : text));
         return;
     }
-    // The address the window and selvarn-replay reach the same server at (the room server's
-    // own port beside its WebSocket listener's, by default), for the link; empty for none.
-    const nats = await ask('Opprett rom', 'Tjenerens adresse for vinduet og selvarn-replay',
-        `${new URL(address).hostname}:4222`);
+    const address = servers.join(',');
+    // The address the window and selvarn-replay reach the same server at, when it was not
+    // given (the room server's own port beside its WebSocket listener's, by default).
+    const nats = given.nats !== '' ? given.nats
+        : await ask('Opprett rom', 'Tjenerens adresse for vinduet og selvarn-replay',
+            `${new URL(servers[0]).hostname}:4222`);
     if (nats === null) {
         return;
     }
@@ -415,7 +441,7 @@ commands.mnuRoomOpen = async () => {
     if (!entered) {
         return;
     }
-    lastServer = address;
+    lastServer = text;
     const [high, low] = crypto.getRandomValues(new Uint32Array(2));
     const opening = entered.web.openingBody(high, low, Number(count), name);
     send(opening);

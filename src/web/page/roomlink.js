@@ -50,26 +50,28 @@ export class RoomLinkError extends Error {
 // adds to the first, lets in that server alone for the rest of the page's life. Another server
 // needs the page loaded afresh (a room's link in its address does that). A server that could
 // not be reached narrows nothing.
-let allowedServer = null;
+// A cluster's nodes are one server here: the policy names each of them.
+let allowedServers = null;
 
 export function serverOrigin(url) {
     const parsed = new URL(url);
     return `${parsed.protocol}//${parsed.host}`;
 }
 
-// Whether the page may connect to the server at `url`.
-const serverAllowed = (url) => allowedServer === null || allowedServer === serverOrigin(url);
+// Whether the page may connect to the servers at `urls`.
+const serverAllowed = (urls) => allowedServers === null ||
+    urls.every((url) => allowedServers.includes(serverOrigin(url)));
 
-// Lets in the server at `url` alone from now on.
-function keepToServer(url) {
-    if (allowedServer !== null) {
+// Lets in the servers at `urls` alone from now on.
+function keepToServer(urls) {
+    if (allowedServers !== null) {
         return;
     }
+    allowedServers = [...new Set(urls.map(serverOrigin))];
     const policy = document.createElement('meta');
     policy.httpEquiv = 'Content-Security-Policy';
-    policy.content = `connect-src data: ${serverOrigin(url)}`;
+    policy.content = `connect-src data: ${allowedServers.join(' ')}`;
     document.head.appendChild(policy);
-    allowedServer = serverOrigin(url);
 }
 
 // The body's SHA-256 in hex: its message id, so that the server keeps a body sent twice once.
@@ -77,7 +79,8 @@ export async function bodyHash(bytes) {
     return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
 }
 
-// One room on one server. The callbacks:
+// One room on one server, or on a cluster (wsUrl names its nodes separated by commas: the page
+// connects to any of them and, when its node is lost, goes on at another). The callbacks:
 //   message(sequence, bytes, signature)   each message of the room's subject, in stream order,
 //                                         once each, from the sequence asked for; signature is
 //                                         the header's text ('' when it has none)
@@ -88,6 +91,7 @@ export async function bodyHash(bytes) {
 export class RoomLink {
     constructor(wsUrl, roomId, callbacks) {
         this.url = wsUrl;
+        this.servers = wsUrl.split(',');
         this.room = roomId;
         this.callbacks = callbacks;
         this.connection = null;
@@ -105,13 +109,16 @@ export class RoomLink {
     async open(after = 0, opening = false) {
         this.opening = opening;
         this.last = after;
-        if (!serverAllowed(this.url)) {
+        if (!serverAllowed(this.servers)) {
             throw new RoomLinkError('other-server');
         }
         const {wsconnect, jetstream} = await natsClient();
         try {
             this.connection = await wsconnect({
-                servers: this.url,
+                servers: this.servers,
+                // Only the link's nodes: the addresses a cluster tells of are not in the page's
+                // policy, nor always reachable from the player's network.
+                ignoreClusterUpdates: true,
                 ...PlayerUser,
                 name: 'selvarn-page',
                 timeout: ConnectMs,
@@ -124,7 +131,7 @@ export class RoomLink {
         } catch (error) {
             throw new RoomLinkError('unreachable', error);
         }
-        keepToServer(this.url);
+        keepToServer(this.servers);
         this.js = jetstream(this.connection);
         let description;
         try {
