@@ -272,7 +272,8 @@ class RoomLinksTest(unittest.TestCase):
 
     def trust(self, folder, ca):
         """Makes the engine about to start trust the authority as a user does: Chromium through
-        the NSS database under its HOME, Firefox through its profile's."""
+        the NSS database under its HOME, Firefox through its profile's, WebKitGTK through the
+        system's."""
         if page.ENGINE == "chromium":
             database = os.path.join(os.environ["HOME"], ".pki", "nssdb")
         elif page.ENGINE == "firefox":
@@ -280,13 +281,33 @@ class RoomLinksTest(unittest.TestCase):
             os.environ["SELVARN_FIREFOX_PROFILE"] = database
             self.addCleanup(os.environ.pop, "SELVARN_FIREFOX_PROFILE", None)
         else:
-            self.skipTest("WebKitGTK trusts only the system's authorities")
+            self.trust_in_system(folder, ca)
+            return
         os.makedirs(database, exist_ok=True)
         self.addCleanup(shutil.rmtree, database, ignore_errors=True)
         for command in (["-N", "--empty-password"],
                         ["-A", "-n", "Selvarn test authority", "-t", "C,,", "-i", ca]):
             subprocess.run(["certutil", "-d", "sql:" + database, *command], check=True,
                            capture_output=True, timeout=60)
+
+    def trust_in_system(self, folder, ca):
+        """WebKitGTK trusts the system's authorities (GnuTLS's, the bundle update-ca-certificates
+        writes): in a mount namespace of the test's own (own-mounts), the bundle with the test's
+        authority added is laid over the system's, for the test's processes alone."""
+        if os.environ.get("SELVARN_OWN_MOUNTS") != "1":
+            self.skipTest("WebKitGTK trusts only the system's authorities, and this test has no"
+                          " mount namespace of its own to add its authority in")
+        system = "/etc/ssl/certs/ca-certificates.crt"
+        bundle = os.path.join(folder, "ca-certificates.crt")
+        with open(system, "rb") as file:
+            authorities = file.read()
+        with open(ca, "rb") as file:
+            authorities += b"\n" + file.read()
+        with open(bundle, "wb") as file:
+            file.write(authorities)
+        subprocess.run(["mount", "--bind", bundle, system], check=True, capture_output=True,
+                       timeout=60)
+        self.addCleanup(subprocess.run, ["umount", system], capture_output=True, timeout=60)
 
     def https(self, cert, key):
         """The page's folder served over https on the loopback address: its address."""
