@@ -226,20 +226,23 @@ class RoomLinksTest(unittest.TestCase):
         said = len(browser.run("return selvarn.roomSaid"))
         stopped = self.cluster("stop", "--node", str(node))
         self.assertEqual(stopped.returncode, 0, stopped.stderr)
-        browser.until("%s !== %s" % (connected, repr(before)))
-        browser.until("selvarn.rooms.room().link.connection.isClosed() === false")
+        # The page says the server is lost and found again, and plays on at another node.
+        browser.until("selvarn.roomSaid.slice(%d).includes(%s)"
+                      % (said, repr("Forbindelsen til tjeneren er tilbake.")))
+        self.assertIn("Forbindelsen til tjeneren er brutt. Det du skriver, sendes når den er "
+                      "tilbake.", browser.run("return selvarn.roomSaid")[said:])
+        self.type(browser, "Bo")
+        self.wait_for_log(browser, reference.log(3))
         after = browser.run("return " + connected)
+        self.assertNotEqual(after, before)
         self.assertIn(int(after.rsplit(":", 1)[1]) - 1, ports)
         print("%s: the page was on %s, then on %s" % (browser.engine_name, before, after),
               file=sys.stderr)
-        self.type(browser, "Bo")
-        self.wait_for_log(browser, reference.log(3))
         self.type(browser, "")
         self.wait_for_log(browser, reference.log())
         self.assertEqual(opener.wait(timeout=SECONDS), 0, "".join(opener.err))
         opener.finish()
         self.assertEqual("".join(opener.out[1:]), page.run_replay(ENTRIES, SEED))
-        self.assertGreater(len(browser.run("return selvarn.roomSaid")), said)
         self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % ports[node - 1])
 
     # --- https and wss ---
