@@ -193,14 +193,21 @@ class RoomLinksTest(unittest.TestCase):
         return subprocess.run([CLUSTER, *arguments, "--store", CLUSTER_STORE, "--base-port",
                                str(CLUSTER_PORT)], capture_output=True, text=True, timeout=SECONDS)
 
+    def stop_cluster(self):
+        """Stops the cluster; its folder goes once all its nodes have stopped."""
+        stopped = self.cluster("stop")
+        self.assertEqual(stopped.returncode, 0, stopped.stderr)
+        shutil.rmtree(CLUSTER_STORE, ignore_errors=True)
+
     def test_page_goes_on_at_another_node(self):
         """On a three-node cluster, a room opened with the cluster's addresses as
         scripts/room-cluster prints them: the page joins by the link (every node's WebSocket
         listener), the node it is connected to stops, and the page goes on at another and plays
         the game to its end with selvarn-replay."""
+        # A cluster an earlier run left (its folder names its nodes) stops first.
+        self.assertEqual(self.cluster("stop").returncode, 0)
         shutil.rmtree(CLUSTER_STORE, ignore_errors=True)
-        self.addCleanup(shutil.rmtree, CLUSTER_STORE, ignore_errors=True)
-        self.addCleanup(self.cluster, "stop")
+        self.addCleanup(self.stop_cluster)
         started = self.cluster("start")
         self.assertEqual(started.returncode, 0, started.stderr)
         given = [line for line in started.stdout.splitlines()

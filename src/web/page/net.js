@@ -128,6 +128,8 @@ function serverList(text) {
 
 // How often this screen says it is here, and how long a screen unheard counts as gone.
 const HereMs = 5000;
+// How long a message the server did not answer waits before it is sent again.
+const ResendMs = 1000;
 const SilentMs = 15000;
 
 // The room this screen is in, or null: the rules' room (WebRoom, the judge), the connection,
@@ -216,7 +218,16 @@ async function send(body) {
     } else if (typeof answer.refused === 'number') {
         toRoom((game) => game.take(game.web.roomFull()));
     } else {
-        current.retry = true;  // no answer: sent again when the server is back
+        // No answer: sent again when the server is back, and, as a cluster may not answer
+        // while it elects its stream's leader with the connection up, a second later (the same
+        // bytes: the room keeps them once).
+        current.retry = true;
+        clearTimeout(current.resend);
+        current.resend = setTimeout(() => {
+            if (room === current && current.retry) {
+                sendPending();
+            }
+        }, ResendMs);
     }
 }
 
@@ -335,6 +346,7 @@ function leave(fresh) {
     room = null;
     clearInterval(left.here);
     clearTimeout(left.alarm);
+    clearTimeout(left.resend);
     left.link.close();
     left.game.delete();
     rules.game = left.offline;

@@ -31,6 +31,9 @@ const PlayerUser = {user: 'selvarn', pass: 'selvarn'};
 // between later attempts (the library's own, with its jitter).
 const ConnectMs = 10000;
 const ReconnectWaitMs = 1000;
+// How long each of the reading's requests lasts; the server beats on it every half of that, and
+// two beats missed mean the reading's consumer is lost (with a cluster's node) and is made anew.
+const ReadExpiresMs = 5000;
 
 // Why a room cannot be reached or read.
 export class RoomLinkError extends Error {
@@ -173,6 +176,9 @@ export class RoomLink {
                 this.callbacks.status?.('lost');
             } else if (change.type === 'reconnect' && lost) {
                 lost = false;
+                // The reading's consumer may have been on the node that was lost (a cluster
+                // keeps it on one node): the reading begins again, at another, from where it was.
+                this.messages?.stop();
                 this.callbacks.status?.('found');
             }
         }
@@ -193,8 +199,9 @@ export class RoomLink {
                     (await consumer.info(true)).num_pending === 0) {
                     this.caughtUp();
                 }
-                const messages = await consumer.consume();
+                const messages = await consumer.consume({expires: ReadExpiresMs});
                 this.messages = messages;
+                this.watchReading(messages);
                 for await (const message of messages) {
                     if (this.closed) {
                         break;
@@ -219,6 +226,17 @@ export class RoomLink {
                 if (this.connection.isClosed()) {
                     return;
                 }
+            }
+        }
+    }
+
+    // A reading whose consumer no longer beats (lost with a cluster's node while this screen's
+    // own node stays) ends, and begins again from where it was.
+    async watchReading(messages) {
+        for await (const change of messages.status()) {
+            if (change.type === 'heartbeats_missed') {
+                messages.stop();
+                return;
             }
         }
     }
