@@ -64,13 +64,18 @@ QString PlainLog(std::uint64_t seed, const std::vector<std::string>& entries) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-TEST(RoomWindow, JoinsPlaysAndLeaves) {
-    ASSERT_GE(sodium_init(), 0);
-    const std::string dir = std::string(SELVARN_TEST_DIR) + "/window";
+// A folder of the test's own, made afresh, where the window's room keys go too.
+std::string TestFolder(const std::string& name) {
+    const std::string dir = std::string(SELVARN_TEST_DIR) + "/" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    // The window's room keys go to a folder of the test's own.
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
+    return dir;
+}
+
+TEST(RoomWindow, JoinsPlaysAndLeaves) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string dir = TestFolder("window");
     Server server(dir + "/server");
     ASSERT_TRUE(server.ready());
     const std::uint64_t seed = 31;
@@ -134,10 +139,7 @@ TEST(RoomWindow, JoinsPlaysAndLeaves) {
 // window's game. (tests/web/room_links_test.py joins the page by the page's part of such a link.)
 TEST(RoomWindow, OpensARoomForEveryKindOfScreen) {
     ASSERT_GE(sodium_init(), 0);
-    const std::string dir = std::string(SELVARN_TEST_DIR) + "/window-opens";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
+    const std::string dir = TestFolder("window-opens");
     Server server(dir + "/server");
     ASSERT_TRUE(server.ready());
     ASSERT_EQ(server.given(), server.address() + " " + server.webSocket());
