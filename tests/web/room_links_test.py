@@ -380,6 +380,14 @@ class RoomLinksTest(unittest.TestCase):
                                                                          "manifest.webmanifest"))),
                          "refused: TypeError")
         self.drain_errors(browser, "Content.Security.Policy|ws://127")
+        # A link of two nodes, one of them plain: the page on https takes the wss:// one.
+        browser.run("history.replaceState(null, '', arguments[0])",
+                    "#" + fragment(room, ws=plain + "," + server.ws))
+        browser.reload()
+        self.wait_for_log(browser, reference.log())
+        self.assertEqual(browser.run("return selvarn.rooms.room().link.servers"), [server.ws])
+        self.assertEqual(browser.run("return selvarn.rooms.room().link.connection.getServer()"),
+                         "127.0.0.1:%d" % server.ws_port)
 
 
 if __name__ == "__main__":
