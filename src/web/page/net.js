@@ -384,6 +384,8 @@ async function join(text) {
         leave(false);
     }
     if (await enterRoom(servers.join(','), parsed.room, false)) {
+        // Offered again for a room of this screen's own, as a server prints its addresses.
+        lastServer = [parsed.nats, servers.join(',')].filter((part) => part !== '').join(' ');
         history.replaceState(null, '', '#' + text.slice(text.indexOf('#') + 1));
     }
 }
