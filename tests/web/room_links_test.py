@@ -272,7 +272,9 @@ class RoomLinksTest(unittest.TestCase):
                  "-nodes", "-keyout", ca_key, "-out", ca, "-days", "2",
                  "-subj", "/CN=Selvarn test authority",
                  "-addext", "basicConstraints=critical,CA:TRUE",
-                 "-addext", "keyUsage=critical,keyCertSign,cRLSign"],
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+                 # It vouches for this machine's loopback address and nothing else.
+                 "-addext", "nameConstraints=critical,permitted;IP:127.0.0.1/255.255.255.255"],
                 ["req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
                  "-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1"],
                 ["x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key,
