@@ -250,7 +250,14 @@ class RoomLinksTest(unittest.TestCase):
         self.assertEqual(opener.wait(timeout=SECONDS), 0, "".join(opener.err))
         opener.finish()
         self.assertEqual("".join(opener.out[1:]), page.run_replay(ENTRIES, SEED))
-        self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % ports[node - 1])
+        # With that node still down, the page loaded afresh joins the room by the same link at
+        # one of the others, and takes its seat back.
+        browser.reload()
+        self.wait_for_log(browser, reference.log())
+        browser.until("document.getElementById('mnuRoomSeat2').getAttribute('aria-checked')"
+                      " === 'true'")
+        self.assertNotEqual(browser.run("return " + connected), before)
+        self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % (ports[node - 1] + 1))
 
     # --- https and wss ---
 
