@@ -571,7 +571,8 @@ void Room::armComputer(Output& out) {
         return;
     }
     // The holder's screen sends the computer's entry after the switchable pause; if none comes,
-    // the other holders, lowest seat first, after 3 s, 6 s, ...
+    // the other holders present (heard on the room's presence subject, and this screen), lowest
+    // seat first, after 3 s, 6 s, ... A holder whose screen is gone takes no place in the line.
     int delay = 0;
     if (seats_[static_cast<std::size_t>(*seat)].holder == keyHex_) {
         delay = Session::SwitchedPauseMs;
@@ -579,7 +580,8 @@ void Room::armComputer(Output& out) {
         std::vector<std::string> order;
         for (int i = 1; i <= s.opening.players; ++i) {
             const std::string& holder = seats_[static_cast<std::size_t>(i)].holder;
-            if (!holder.empty() && holder != seats_[static_cast<std::size_t>(*seat)].holder &&
+            const bool present = holder == keyHex_ || s.heard.contains(holder);
+            if (present && holder != seats_[static_cast<std::size_t>(*seat)].holder &&
                 std::find(order.begin(), order.end(), holder) == order.end()) {
                 order.push_back(holder);
             }

@@ -45,6 +45,7 @@ struct Screen {
     Steps steps;
     std::vector<Notice> notices;
     std::vector<std::pair<std::uint64_t, Verdict>> verdicts;
+    std::vector<int> alarms;  // every wait the room set for the computer's entry, in ms
     bool caughtUp = false;
 };
 
@@ -71,6 +72,9 @@ class Stream {
             if (wait) {
                 out = screen.room.tick();
                 continue;
+            }
+            if (out.alarmMs) {
+                screen.alarms.push_back(*out.alarmMs);
             }
             if (out.alarmMs && *out.alarmMs <= Session::SwitchedPauseMs) {
                 out = screen.room.alarm();
@@ -388,6 +392,60 @@ TEST_F(RoomTest, SeatsAreGivenUpAndFreed) {
     stream.deliver({&a, &b});
     EXPECT_EQ(a.verdicts.back().second, Verdict::NotHolder);
     EXPECT_EQ(a.room.seats()[1].holder, a.room.key());
+}
+
+// The computer's seat whose holder's screen is gone: the other holders send its entry in turn,
+// 3 s apart, lowest seat first, each counting only the holders it hears (and itself).
+TEST_F(RoomTest, ComputerStandInsAreTheHoldersPresent) {
+    struct Case {
+        const char* what;
+        bool hearsB;   // C hears B's heartbeat
+        bool bGoes;    // and then no more of it
+        int expected;  // C's wait before it sends seat 1's entry
+    };
+    const Case cases[] = {
+        {"B heard: B first, C second", true, false, 6000},
+        {"B never heard: C first", false, false, 3000},
+        {"B heard, then gone: C first", true, true, 3000},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Screen anna{verifier}, bert{verifier}, cato{verifier};
+        Stream room;
+        const std::vector<Screen*> all{&anna, &bert, &cato};
+        room.publish(anna.room.openingBody(kSeed, 3, "Anna"), anna.key);
+        room.deliver(all);
+        room.handle(bert, bert.room.claim(2, "Bert"));
+        room.handle(cato, cato.room.claim(3, "Cato"));
+        room.deliver(all);
+        for (auto [screen, text] :
+             {std::pair{&anna, "3"}, {&anna, "Anna"}, {&bert, "Bert"}, {&cato, "Cato"}}) {
+            room.handle(*screen, screen->room.enter(text));
+            room.deliver(all);
+        }
+        room.handle(anna, anna.room.setComputer(1, true));
+        room.deliver(all);
+        // Anna's screen is gone from here on; C hears, or does not hear, B's heartbeat.
+        if (test.hearsB) {
+            const std::string beat = bert.room.heartbeat();
+            room.handle(cato, cato.room.heard({beat, SignHex(beat, bert.key), 0}));
+            if (test.bGoes) {
+                room.handle(cato, cato.room.silent(bert.room.key()));
+            }
+        }
+        room.handle(bert, bert.room.enter(""));  // the year's start: seat 1's prompt is up
+        room.deliver({&bert, &cato});
+        ASSERT_EQ(SeatToMove(cato.room.judged()), std::optional<int>(1));
+        ASSERT_FALSE(cato.alarms.empty());
+        EXPECT_EQ(cato.alarms.back(), test.expected);
+        ASSERT_FALSE(bert.alarms.empty());
+        EXPECT_EQ(bert.alarms.back(), 3000);  // B hears nobody, A's screen included
+        // C's entry, once its wait is over, counts on every screen that reads on.
+        room.handle(cato, cato.room.alarm());
+        room.deliver({&bert, &cato});
+        EXPECT_EQ(bert.verdicts.back().second, Verdict::Counted);
+        EXPECT_EQ(bert.room.entries(), cato.room.entries());
+    }
 }
 
 struct Bad {
