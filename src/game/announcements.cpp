@@ -28,7 +28,7 @@ std::string Announcements::CaptionLine(std::string_view caption) {
     return spoken;
 }
 
-void Announcements::beginEntry(int computerSeat, bool sameTurn) {
+void Announcements::beginEntry(int computerSeat, bool sameTurn, bool elsewhere) {
     sort();
     if (computerSeat == 0) {
         heard_.clear();
@@ -40,6 +40,7 @@ void Announcements::beginEntry(int computerSeat, bool sameTurn) {
     }
     entry_.clear();
     echoed_ = false;
+    spokenEcho_ = computerSeat != 0 || elsewhere;
     seat_ = computerSeat;
     sorting_ = computerSeat != 0 && sameTurn;
     if (computerSeat != 0 && !sameTurn) {
@@ -60,7 +61,7 @@ void Announcements::echo(std::string_view entry) {
     last_ += ' ';
     last_ += entry;
     // Only the entry's own echo: the rules' re-entries echo nothing at the end of a line.
-    if (seat_ != 0 && !echoed_ && !BlankLine(last_)) {
+    if (spokenEcho_ && !echoed_ && !BlankLine(last_)) {
         sort();
         pending_.push_back(last_);
     }

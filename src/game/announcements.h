@@ -39,12 +39,14 @@ class Announcements {
     // at this screen (or a new game). `sameTurn`: the computer's entry leaves the game at a
     // prompt of that same seat, so that the lines it writes are that seat's own and what the
     // seat has heard this turn is not read again; an entry that ends the seat's turn is read
-    // whole, for it writes the next seat's lines too.
-    void beginEntry(int computerSeat, bool sameTurn);
+    // whole, for it writes the next seat's lines too. `elsewhere`: the entry was made at another
+    // screen of a room; it is spoken with its prompt as the computer's are, at a prompt of no
+    // seat too.
+    void beginEntry(int computerSeat, bool sameTurn, bool elsewhere = false);
     // A line drawn into the log.
     void line(std::string text);
     // The entry echoed at the end of the log's last line: spoken as the line then reads, when
-    // the computer typed it (a person has heard what they typed).
+    // the computer typed it or another screen of a room (a person has heard what they typed).
     void echo(std::string_view entry);
     // The entry's calls have all been played.
     void played();
@@ -88,8 +90,9 @@ class Announcements {
     int seat_ = 0;
     int turnSeat_ = 0;
     bool sorting_ = false;
-    // Whether the entry in hand has been echoed.
+    // Whether the entry in hand has been echoed, and whether its echo is spoken.
     bool echoed_ = false;
+    bool spokenEcho_ = false;
     // A wait of no time was handed out and has not ended: a run of entries goes on.
     bool running_ = false;
     // The log has changed since it was last shown.

@@ -18,6 +18,9 @@ struct Input {
     Kind kind;
     std::string text;
     ColourTarget target = ColourTarget::Background;
+    // An entry made at another screen of a room, for this seat (0: a prompt of no seat).
+    bool elsewhere = false;
+    int seat = 0;
 };
 
 class InputQueue {

@@ -60,6 +60,16 @@ Steps Session::enter(std::string_view text) {
     return steps;
 }
 
+Steps Session::enterFrom(std::string_view text, int seat) {
+    if (ended_) {
+        return {};
+    }
+    Steps steps;
+    take({Input::Kind::Entry, std::string(text), ColourTarget::Background, true, seat}, steps);
+    finish(steps);
+    return steps;
+}
+
 Steps Session::newGame() {
     Steps steps;
     take({Input::Kind::NewGame, {}}, steps);
@@ -214,13 +224,13 @@ void Session::runComputer(Steps& steps) {
     runEntry(ComputerEntry(game_), steps, seat);
 }
 
-void Session::runEntry(std::string_view text, Steps& steps, int computerSeat) {
+void Session::runEntry(std::string_view text, Steps& steps, int computerSeat, bool elsewhere) {
     steps.push_back(BeginStep(Step::Begins::Entry));
     handOver(text);
     computer_.follow(players(), steps);
     // A computer's entry that leaves the game at a prompt of the same seat: its turn goes on.
     const bool sameTurn = computerSeat != 0 && SeatToMove(game_) == computerSeat;
-    timeline_.announcements().beginEntry(computerSeat, sameTurn);
+    timeline_.announcements().beginEntry(computerSeat, sameTurn, elsewhere);
     timeline_.play(steps);
 }
 
@@ -272,7 +282,7 @@ void Session::run(const Input& input, Steps& steps) {
                 restored_ += input.text;  // handed back with the others once nothing more runs
                 return;
             }
-            runEntry(input.text, steps, 0);
+            runEntry(input.text, steps, input.seat, input.elsewhere);
             return;
         case Input::Kind::NewGame: {
             // Back to the log first, or the new game could never be played: the button is

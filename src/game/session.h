@@ -53,6 +53,11 @@ class Session {
     // takes with it the entries typed before it that still wait.
     // Enter in the input line with its text.
     Steps enter(std::string_view text);
+    // An entry made at another screen of a room, typed there or the computer's, for `seat` (the
+    // seat whose prompt it answers, 0 for a prompt of no seat). It runs as a typed one, and is
+    // heard as the computer's entries are: spoken with its prompt, and what the seat has heard
+    // this turn not read again.
+    Steps enterFrom(std::string_view text, int seat);
     // Fil > Ny.
     Steps newGame();
     // The pause switch.
@@ -141,7 +146,7 @@ class Session {
     void runComputer(Steps& steps);
     // An entry, typed or the computer's (for `computerSeat`, 0 when typed), handed to the rules
     // and played.
-    void runEntry(std::string_view text, Steps& steps, int computerSeat);
+    void runEntry(std::string_view text, Steps& steps, int computerSeat, bool elsewhere = false);
     // An entry handed to the rules: counted, and the names it gives noted.
     void handOver(std::string_view text);
     // The players whose seats the Datamaskin menu opens: none while a new game asks how many.

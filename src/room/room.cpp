@@ -65,8 +65,14 @@ struct Room::State {
     std::unique_ptr<SplitMixRandom> judgeGenerator;
     std::unique_ptr<Session> judge;
     std::unique_ptr<Session> screen;
-    // Counted entries the screen has not played yet.
-    std::deque<std::string> toShow;
+    // Counted entries the screen has not played yet: the text, the seat of its prompt, and
+    // whether it was made at another screen or by the computer (heard as the computer's).
+    struct Shown {
+        std::string text;
+        int seat = 0;
+        bool elsewhere = false;
+    };
+    std::deque<Shown> toShow;
     bool catchingUp = true;
     bool screenPauses = true;
     // This screen's bodies not read back yet, in order; the entry among them, if any.
@@ -455,7 +461,7 @@ void Room::countBody(const Body& body, Output& out) {
         case Kind::Entry:
             s.judge->recordEntry(body.text);
             entries_.push_back(body.text);
-            s.toShow.push_back(body.text);
+            s.toShow.push_back({body.text, body.seat, body.computer || body.key != keyHex_});
             s.mismatched.clear();
             s.alarmFor.reset();
             break;
@@ -500,9 +506,11 @@ void Room::pump(Output& out) {
         if (s.toShow.empty() || s.screen->busy() || s.screen->panelShowing()) {
             break;
         }
-        const std::string text = std::move(s.toShow.front());
+        const State::Shown entry = std::move(s.toShow.front());
         s.toShow.pop_front();
-        keep(s.screen->enter(text), out);
+        keep(entry.elsewhere ? s.screen->enterFrom(entry.text, entry.seat)
+                             : s.screen->enter(entry.text),
+             out);
     }
     // A Wait step goes last.
     const auto wait = std::find_if(out.steps.begin(), out.steps.end(),
@@ -571,7 +579,8 @@ void Room::armComputer(Output& out) {
         return;
     }
     // The holder's screen sends the computer's entry after the switchable pause; if none comes,
-    // the other holders, lowest seat first, after 3 s, 6 s, ...
+    // the other holders present (heard on the room's presence subject, and this screen), lowest
+    // seat first, after 3 s, 6 s, ... A holder whose screen is gone takes no place in the line.
     int delay = 0;
     if (seats_[static_cast<std::size_t>(*seat)].holder == keyHex_) {
         delay = Session::SwitchedPauseMs;
@@ -579,7 +588,8 @@ void Room::armComputer(Output& out) {
         std::vector<std::string> order;
         for (int i = 1; i <= s.opening.players; ++i) {
             const std::string& holder = seats_[static_cast<std::size_t>(i)].holder;
-            if (!holder.empty() && holder != seats_[static_cast<std::size_t>(*seat)].holder &&
+            const bool present = holder == keyHex_ || s.heard.contains(holder);
+            if (present && holder != seats_[static_cast<std::size_t>(*seat)].holder &&
                 std::find(order.begin(), order.end(), holder) == order.end()) {
                 order.push_back(holder);
             }

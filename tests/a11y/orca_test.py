@@ -2,13 +2,16 @@
 new lines, with the focus staying in the input line; the lines before a pause while it lasts;
 every line of entries typed in a hurry; the status panel and the button's caption; a seat or the
 pause switch changed by its access key; and a whole game of six computer seats with the pauses
-off, line for line to its victory, with nothing pruned for a flood of events. Orca runs with its
+off, line for line to its victory, with nothing pruned for a flood of events; and the window in a
+room, where another screen's computer plays a seat: that turn spoken as a computer seat's is on
+one screen, and each of the room's notices once. Orca runs with its
 debug output going to a pseudo-terminal, which it writes line by line (a plain file only when its
 buffer fills); the output holds every text Orca hands to speech, and no sound device is needed.
 
 Run inside tests/a11y/desktop:  desktop /usr/bin/python3 orca_test.py GAME [TEST...]
 The computer's game (OrcaComputerTest) wants GAME to be the seeded window (seeded_game.cpp) and
-SELVARN_REPLAY to name selvarn-replay, which plays the same game to tell what is announced.
+SELVARN_REPLAY to name selvarn-replay, which plays the same game to tell what is announced; the
+room's (OrcaRoomTest) wants both and SELVARN_ROOM_SERVER to name scripts/room-server.
 SELVARN_ORCA_SAID and SELVARN_ORCA_LOG name files for what Orca spoke and its whole debug output.
 Exits 77 when Orca or xdotool is missing (1 instead when SELVARN_REQUIRE_TOOLS is set).
 """
@@ -148,6 +151,36 @@ class OrcaSession(unittest.TestCase):
         while count != len(self.spoken()):
             count = len(self.spoken())
             time.sleep(quiet)
+
+    # A menu by its access key, then an item by its own. The desktop has no window manager:
+    # a menu opened just as the last one's closing reaches the window can close again at
+    # once, its first item focused and unfocused before Orca says it; it is opened anew.
+    def open_menu(self, menu, first):
+        for _ in range(5):
+            before, logged = len(self.spoken()), len(self.log())
+            # Typed as a person types, to the window with the focus: a key sent to the
+            # window itself reaches it past the open menu's grab.
+            xdotool("key", menu)
+            end = time.monotonic() + 60
+            while time.monotonic() < end:
+                if any(first in said for said in self.spoken()[before:]):
+                    return
+                tail = self.log()[logged:]
+                opened = tail.find("state-changed:focused (1, 0, [menu item | %s]" % first)
+                if opened >= 0 and ("state-changed:focused (0, 0, [menu item | %s]" % first
+                                    in tail[opened:]):
+                    break
+                time.sleep(0.1)
+            else:
+                self.fail("the menu (%s) never opened" % menu)
+        self.fail("the menu (%s) closed again each time" % menu)
+
+    def choose(self, menu, first, key, told):
+        before = len(self.spoken())
+        self.open_menu(menu, first)
+        xdotool("key", key)
+        # (Orca ends a text that ends in a letter with a full stop.)
+        self.wait_to_speak("notification %s." % told, since=before)
 
 
 class OrcaTest(OrcaSession):
@@ -307,39 +340,10 @@ class OrcaComputerTest(OrcaSession):
             self.enter(name, "Hva er dittt navn, spiller", whole=False)
         self.enter("F", "(Trykk Enter for å forsette)", whole=False)
         # The pause switch and the seats by their access keys: each change is told.
-        # A menu by its access key, then an item by its own. The desktop has no window manager:
-        # a menu opened just as the last one's closing reaches the window can close again at
-        # once, its first item focused and unfocused before Orca says it; it is opened anew.
-        def open_menu(menu, first):
-            for _ in range(5):
-                before, logged = len(self.spoken()), len(self.log())
-                # Typed as a person types, to the window with the focus: a key sent to the
-                # window itself reaches it past the open menu's grab.
-                xdotool("key", menu)
-                end = time.monotonic() + 60
-                while time.monotonic() < end:
-                    if any(first in said for said in self.spoken()[before:]):
-                        return
-                    tail = self.log()[logged:]
-                    opened = tail.find("state-changed:focused (1, 0, [menu item | %s]" % first)
-                    if opened >= 0 and ("state-changed:focused (0, 0, [menu item | %s]" % first
-                                        in tail[opened:]):
-                        break
-                    time.sleep(0.1)
-                else:
-                    self.fail("the menu (%s) never opened" % menu)
-            self.fail("the menu (%s) closed again each time" % menu)
-
-        def choose(menu, first, key, told):
-            before = len(self.spoken())
-            open_menu(menu, first)
-            xdotool("key", key)
-            # (Orca ends a text that ends in a letter with a full stop.)
-            self.wait_to_speak("notification %s." % told, since=before)
-
-        choose("alt+r", "Bakgrunn", "v", "Pauser slått av")
+        self.choose("alt+r", "Bakgrunn", "v", "Pauser slått av")
         for seat in range(1, 7):
-            choose("alt+d", "Spiller 1", str(seat), "Spiller %d spilles av datamaskinen" % seat)
+            self.choose("alt+d", "Spiller 1", str(seat),
+                        "Spiller %d spilles av datamaskinen" % seat)
 
         # The whole game at once: every line the window announces reaches Orca's speech, in order.
         before = len(self.spoken())
@@ -362,6 +366,139 @@ class OrcaComputerTest(OrcaSession):
         log = self.log()
         for flood in ("Pruning", "deluge"):
             self.assertNotIn(flood, log)
+
+
+# A room of two: selvarn-replay opens it and hands its seat 1 to the computer; the window joins
+# from the link, takes seat 2 and plays the opening. Seat 1's turn comes to the window through
+# the room and must reach Orca as a computer seat's turn in a game of one screen does.
+ROOM_SEED = 34
+ROOM_PORT = 14722  # the desktop's own network: nothing else listens there
+
+
+class OrcaRoomTest(OrcaSession):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="selvarn-orca-room-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.folder])
+        # The desktop's network namespace starts with its loopback down.
+        # (The namespace's own view: /sys is the machine's.)
+        link = subprocess.run(["ip", "-o", "link", "show", "lo"], capture_output=True, text=True,
+                              check=True, timeout=30).stdout
+        if "UP" not in re.search(r"<([^>]*)>", link).group(1).split(","):
+            subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=30)
+        server = subprocess.Popen(
+            [os.environ["SELVARN_ROOM_SERVER"], "--port", str(ROOM_PORT), "--ws-port",
+             str(ROOM_PORT + 1), "--store", os.path.join(self.folder, "store"), "--stop-at-eof"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.addCleanup(self.stop_server, server)
+        said = []
+        for line in iter(server.stdout.readline, ""):
+            said.append(line)
+            if "address 127.0.0.1:%d" % ROOM_PORT in line:
+                break
+        else:
+            self.fail("the room server did not start: %s" % "".join(said))
+        self.opener = subprocess.Popen(
+            [os.environ["SELVARN_REPLAY"], "--open", "127.0.0.1:%d" % ROOM_PORT, "--players", "2",
+             "--seed", str(ROOM_SEED), "--name", "Ada", "--seats", "1", "--computer", "1",
+             "--keys", os.path.join(self.folder, "keys")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(self.stop, self.opener)
+        self.link = self.opener.stdout.readline().strip()
+        self.assertTrue(self.link.startswith("selvarn:#v=1&room="), self.link)
+        # Its log is read as it comes, or a full pipe would hold its game up.
+        self.opener_log = []
+        threading.Thread(target=lambda: self.opener_log.extend(iter(self.opener.stdout.readline,
+                                                                    "")), daemon=True).start()
+        # The opener answers the count and its seat's name; the rest is the computer's.
+        self.opener.stdin.write("2\nAda\n")
+        self.opener.stdin.flush()
+        end = time.monotonic() + 60
+        while not any("spiller 1? Ada" in line for line in self.opener_log):
+            self.assertLess(time.monotonic(), end, "the opener never took its name")
+            time.sleep(0.1)
+        super().setUp()
+
+    def stop_server(self, server):
+        server.stdin.close()
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+    def answer_dialog(self, title, label, text):
+        """Waits for the dialog's line to be read out, then gives it the text and OK."""
+        self.wait_to_speak(label, whole=False)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "20", text)
+        # Orca has read out every key (each an event it queues) before OK: a flood of events
+        # would have it pass over the next ones, the room's news among them.
+        self.wait_for_speech_to_settle(quiet=1.5)
+        xdotool("key", "Return")
+        # The desktop has no window manager to give the window the focus back once its dialog
+        # is gone: the test does, as one would.
+        self.wait_for_log("window:deactivate (0, 0, %s)" % title)
+        xdotool("windowfocus", "--sync", self.window)
+
+    def test_other_seats_turns_and_the_rooms_notices_are_spoken(self):
+        self.start_game("1", "200")  # the window's pauses cut short, as in the computer's game
+        self.wait_for_speech_to_settle()
+        before = len(self.spoken())
+        self.open_menu("alt+n", "Opprett rom…")
+        xdotool("key", "b")
+        self.answer_dialog("Bli med i rom", "Lenken til rommet", self.link)
+        self.wait_to_speak("notification Rommet er lest inn: 2 trekk.", since=before)
+        self.open_menu("alt+n", "Forlat rommet")  # in a room, the first item to take
+        xdotool("key", "2")
+        self.answer_dialog("Nett", "Ditt navn", "Bo")
+        self.wait_to_speak("notification Bo har tatt plass 2.", since=before)
+        self.enter("Bo", "(Trykk Enter for å forsette)", whole=False)
+        turn = len(self.spoken())
+        xdotool("key", "--window", self.window, "Return")
+        # The same game on one screen: the three entries so far, then seat 1 the computer's
+        # and the year's Enter; seat 1's turn ends at seat 2's first prompt, which waits.
+        opening = ["enter 2", "enter Ada", "enter Bo"]
+        ticks = ["tick"] * 3000
+        before_turn = len(announced_with(ROOM_SEED, opening + ticks))
+        plain = announced_with(ROOM_SEED, opening + ticks + ["computer 1", "enter"] + ticks)
+        expected = [line for said in plain[before_turn:] for line in said]
+        # The seat's change is the plain game's own line; the room told it as a notice of its own.
+        expected.remove("Spiller 1 spilles av datamaskinen")
+        self.assertTrue(any(re.search(r"\? \S", line) for line in expected),
+                        "no entry of the computer's is spoken with its prompt: %r" % expected)
+        # Every line of the turn reaches Orca's speech, in order (the last, seat 2's menu, is
+        # seat 1's menu too: only the whole order tells the turn is over).
+        def missing():
+            heard = []
+            for text in self.notifications(self.spoken()[turn:]):
+                heard.extend(line.strip() for line in text.split("\n"))
+            at = 0
+            for line in expected:
+                want = line.strip()
+                while at < len(heard) and heard[at] not in (want, want + "."):
+                    at += 1
+                if at == len(heard):
+                    return line
+                at += 1
+            return None
+        end = time.monotonic() + 180
+        while missing() is not None and time.monotonic() < end:
+            time.sleep(0.2)
+        self.assertIsNone(missing(), "Orca never spoke it (in order); it spoke %r"
+                          % self.spoken()[turn:])
+        # Each of the room's notices once.
+        said = self.notifications(self.spoken())
+        for notice in ("Rommet er lest inn: 2 trekk.", "Bo har tatt plass 2."):
+            self.assertEqual(said.count(notice), 1, said)
+
+
+def announced_with(seed, events):
+    """What selvarn-replay --steps announces for the events at the seed, each a list of lines."""
+    steps = subprocess.run([os.environ["SELVARN_REPLAY"], "--steps", "--seed", str(seed)],
+                           input="\n".join(events) + "\n", capture_output=True, text=True,
+                           check=True, timeout=120).stdout
+    return [json.loads(line[len("announce "):]) for line in steps.split("\n")
+            if line.startswith("announce ")]
 
 
 if __name__ == "__main__":

@@ -45,6 +45,7 @@ struct Screen {
     Steps steps;
     std::vector<Notice> notices;
     std::vector<std::pair<std::uint64_t, Verdict>> verdicts;
+    std::vector<int> alarms;  // every wait the room set for the computer's entry, in ms
     bool caughtUp = false;
 };
 
@@ -71,6 +72,9 @@ class Stream {
             if (wait) {
                 out = screen.room.tick();
                 continue;
+            }
+            if (out.alarmMs) {
+                screen.alarms.push_back(*out.alarmMs);
             }
             if (out.alarmMs && *out.alarmMs <= Session::SwitchedPauseMs) {
                 out = screen.room.alarm();
@@ -165,28 +169,10 @@ TEST_F(RoomTest, TwoScreensPlayOneGameAsThePlainGameDoes) {
     }
 }
 
-// Another seat's turn reaches this screen's screen reader as the plain session's own entries
-// do: the same announcements, in the same order.
-TEST_F(RoomTest, OtherSeatsTurnsAreAnnouncedAsTheSessionsOwn) {
-    Open();
-    Type(a, "2");
-    Type(a, "Anna");
-    Type(b, "Bert");
-    Type(a, "");
-    stream.handle(a, a.room.setComputer(1, true));
-    stream.deliver({&a, &b});
-    ASSERT_GT(b.room.entries().size(), 10u);
-    Session plain(Session::SeededRandom(kSeed));
-    plain.setDecimalSeparator(",");
-    Steps steps = plain.start();
-    for (const std::string& entry : b.room.entries()) {
-        Steps more = plain.enter(entry);
-        steps.insert(steps.end(), more.begin(), more.end());
-        while (plain.waiting()) {
-            more = plain.tick();
-            steps.insert(steps.end(), more.begin(), more.end());
-        }
-    }
+// Another screen's entries reach this screen's screen reader as the computer's do: each spoken
+// with its prompt, and the computer's turn heard as a plain session with the computer at that
+// seat hands it out, its menus not read again.
+TEST_F(RoomTest, OtherSeatsTurnsAreAnnouncedAsTheComputersAre) {
     const auto announced = [](const Steps& all) {
         std::vector<std::vector<std::string>> lines;
         for (const Step& step : all) {
@@ -196,12 +182,53 @@ TEST_F(RoomTest, OtherSeatsTurnsAreAnnouncedAsTheSessionsOwn) {
         }
         return lines;
     };
-    EXPECT_EQ(announced(b.steps), announced(steps));
-    EXPECT_FALSE(announced(steps).empty());
+    Open();
+    Type(a, "2");
+    Type(a, "Anna");
+    const std::size_t before = announced(b.steps).size();
+    Type(b, "Bert");
+    EXPECT_EQ(announced(b.steps).size(), before + 1);
+    // What A typed is heard on B with the line it answered; what B typed, B heard as it typed.
+    const std::vector<std::vector<std::string>> opening = announced(b.steps);
+    ASSERT_GE(opening.size(), 3u);
+    EXPECT_EQ(opening[opening.size() - 2].front(), "Hva er ditt navn, spiller 1? Anna");
+    EXPECT_NE(opening.back().front(), "Hva er dittt navn, spiller 2? Bert");
+    Type(a, "");
+    const std::size_t turn = announced(b.steps).size();
+    stream.handle(a, a.room.setComputer(1, true));
+    stream.deliver({&a, &b});
+    const std::vector<std::string> entries = b.room.entries();
+    ASSERT_GT(entries.size(), 10u);
+
+    Session plain(Session::SeededRandom(kSeed));
+    plain.setDecimalSeparator(",");
+    plain.start();
+    for (int i = 0; i < 4; ++i) {
+        plain.enter(entries[static_cast<std::size_t>(i)]);
+        while (plain.waiting()) {
+            plain.tick();
+        }
+    }
+    Steps computerTurn = plain.setComputer(1, true);
+    while (plain.entries() < entries.size() || plain.waiting()) {
+        ASSERT_TRUE(plain.waiting()) << "the plain game's computer stopped";
+        Steps more = plain.tick();
+        computerTurn.insert(computerTurn.end(), more.begin(), more.end());
+    }
+    // The seat-change line is the plain session's own: the room tells it as a notice.
+    std::vector<std::vector<std::string>> expected = announced(computerTurn);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.front().front(), "Spiller 1 spilles av datamaskinen");
+    expected.front().erase(expected.front().begin());
+    if (expected.front().empty()) {
+        expected.erase(expected.begin());
+    }
+    const std::vector<std::vector<std::string>> all = announced(b.steps);
+    EXPECT_EQ(
+        std::vector<std::vector<std::string>>(all.begin() + static_cast<long>(turn), all.end()),
+        expected);
 }
 
-// Both screens answer the prompt of no seat at once: the first in the stream counts on both,
-// the other is passed over on both, and its text goes back into its screen's input line.
 TEST_F(RoomTest, TwoAnswersToOnePromptOneCounts) {
     Open();
     stream.handle(a, a.room.enter("2"));
@@ -388,6 +415,60 @@ TEST_F(RoomTest, SeatsAreGivenUpAndFreed) {
     stream.deliver({&a, &b});
     EXPECT_EQ(a.verdicts.back().second, Verdict::NotHolder);
     EXPECT_EQ(a.room.seats()[1].holder, a.room.key());
+}
+
+// The computer's seat whose holder's screen is gone: the other holders send its entry in turn,
+// 3 s apart, lowest seat first, each counting only the holders it hears (and itself).
+TEST_F(RoomTest, ComputerStandInsAreTheHoldersPresent) {
+    struct Case {
+        const char* what;
+        bool hearsB;   // C hears B's heartbeat
+        bool bGoes;    // and then no more of it
+        int expected;  // C's wait before it sends seat 1's entry
+    };
+    const Case cases[] = {
+        {"B heard: B first, C second", true, false, 6000},
+        {"B never heard: C first", false, false, 3000},
+        {"B heard, then gone: C first", true, true, 3000},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Screen anna{verifier}, bert{verifier}, cato{verifier};
+        Stream room;
+        const std::vector<Screen*> all{&anna, &bert, &cato};
+        room.publish(anna.room.openingBody(kSeed, 3, "Anna"), anna.key);
+        room.deliver(all);
+        room.handle(bert, bert.room.claim(2, "Bert"));
+        room.handle(cato, cato.room.claim(3, "Cato"));
+        room.deliver(all);
+        for (auto [screen, text] :
+             {std::pair{&anna, "3"}, {&anna, "Anna"}, {&bert, "Bert"}, {&cato, "Cato"}}) {
+            room.handle(*screen, screen->room.enter(text));
+            room.deliver(all);
+        }
+        room.handle(anna, anna.room.setComputer(1, true));
+        room.deliver(all);
+        // Anna's screen is gone from here on; C hears, or does not hear, B's heartbeat.
+        if (test.hearsB) {
+            const std::string beat = bert.room.heartbeat();
+            room.handle(cato, cato.room.heard({beat, SignHex(beat, bert.key), 0}));
+            if (test.bGoes) {
+                room.handle(cato, cato.room.silent(bert.room.key()));
+            }
+        }
+        room.handle(bert, bert.room.enter(""));  // the year's start: seat 1's prompt is up
+        room.deliver({&bert, &cato});
+        ASSERT_EQ(SeatToMove(cato.room.judged()), std::optional<int>(1));
+        ASSERT_FALSE(cato.alarms.empty());
+        EXPECT_EQ(cato.alarms.back(), test.expected);
+        ASSERT_FALSE(bert.alarms.empty());
+        EXPECT_EQ(bert.alarms.back(), 3000);  // B hears nobody, A's screen included
+        // C's entry, once its wait is over, counts on every screen that reads on.
+        room.handle(cato, cato.room.alarm());
+        room.deliver({&bert, &cato});
+        EXPECT_EQ(bert.verdicts.back().second, Verdict::Counted);
+        EXPECT_EQ(bert.room.entries(), cato.room.entries());
+    }
 }
 
 struct Bad {
