@@ -21,6 +21,8 @@ inline constexpr std::string_view kLiveStreamHeader = "Nats-Stream";
 inline constexpr std::string_view kLiveSubjectHeader = "Nats-Subject";
 inline constexpr std::string_view kLiveSequenceHeader = "Nats-Sequence";
 inline constexpr std::string_view kLivePreviousHeader = "Nats-Last-Sequence";
+// Where the stream republishes its rooms (the operator's stream says so in its settings).
+inline constexpr std::string_view kLiveDestination = "selvarn.live.{{wildcard(1)}}";
 inline std::string LiveSubject(std::string_view id) {
     return "selvarn.live." + std::string(id);
 }
