@@ -211,7 +211,10 @@ class Server {
     }
     ~Server() { stop(); }
 
+    // Starts the script, and waits (at most 30 s) until it says the server listens, its stream
+    // made.
     void start() {
+        ready_ = false;
         child_ = std::make_unique<Child>(std::vector<std::string>{
             SELVARN_SOURCE_DIR "/scripts/room-server", "--port", std::to_string(port_), "--ws-port",
             std::to_string(port_ + 1), "--store", store_, "--stop-at-eof"});

@@ -213,6 +213,14 @@ TEST_F(ServerTest, ForgedLiveHeadersChangeNoScreensOrder) {
     EXPECT_EQ(Read(*client, 3), expected);
 }
 
+// The rooms' stream as it was made before its messages were republished.
+const std::string kStreamBeforeLiveCopies =
+    "{\"name\":\"SELVARN\",\"description\":\"Selvarn rooms, protocol 1\","
+    "\"subjects\":[\"selvarn.room.*\"],\"max_msgs_per_subject\":20000,"
+    "\"max_msg_size\":2048,\"discard\":\"new\",\"discard_new_per_subject\":true,"
+    "\"storage\":\"file\",\"num_replicas\":1,\"deny_delete\":true,"
+    "\"duplicate_window\":120000000000}";
+
 // A stream made before rooms were republished (nats-server 2.9 cannot add that to it) is read
 // through a consumer that stays: its screens hear their rooms as ever. On one that republishes,
 // a screen that has read its room holds no consumer: it hears the room live.
@@ -226,12 +234,8 @@ TEST_F(ServerTest, AScreenKeepsAConsumerOnlyWhereTheStreamGivesNoLiveCopies) {
     for (const bool live : {true, false}) {
         if (!live) {
             ASSERT_TRUE(op.request("$JS.API.STREAM.DELETE.SELVARN", "").has_value());
-            const std::optional<std::string> made = op.request(
-                "$JS.API.STREAM.CREATE.SELVARN",
-                "{\"name\":\"SELVARN\",\"description\":\"Selvarn rooms, protocol 1\","
-                "\"subjects\":[\"selvarn.room.*\"],\"max_msgs_per_subject\":20000,"
-                "\"max_msg_size\":2048,\"discard\":\"new\",\"discard_new_per_subject\":true,"
-                "\"storage\":\"file\",\"num_replicas\":1,\"deny_delete\":true}");
+            const std::optional<std::string> made =
+                op.request("$JS.API.STREAM.CREATE.SELVARN", kStreamBeforeLiveCopies);
             ASSERT_TRUE(made.has_value());
             ASSERT_EQ(made->find("republish"), std::string::npos) << *made;
         }
@@ -251,6 +255,46 @@ TEST_F(ServerTest, AScreenKeepsAConsumerOnlyWhereTheStreamGivesNoLiveCopies) {
         const std::vector<std::pair<std::uint64_t, std::string>> after = {{2, "after"}};
         EXPECT_EQ(Read(*client, 1), after) << live;
     }
+}
+
+// A store whose stream was made before its messages were republished (nats-server 2.9 cannot
+// add that to a stream): the server starts on it all the same, with its rooms, and its screens
+// read them.
+TEST_F(ServerTest, AStoreFromBeforeLiveCopiesStartsWithItsRooms) {
+    {
+        Raw op(server->address(), "operator", server->operatorPassword());
+        ASSERT_TRUE(op.request("$JS.API.STREAM.DELETE.SELVARN", "").has_value());
+        ASSERT_TRUE(op.request("$JS.API.STREAM.CREATE.SELVARN", kStreamBeforeLiveCopies));
+    }
+    const std::string id = RoomIdText(RandomRoomBits());
+    {
+        Raw player(server->address(), "selvarn", "selvarn");
+        ASSERT_EQ(player.publish(RoomSubject(id), "kept", "", std::nullopt).sequence, 1u);
+    }
+    server->stop();
+    server->start();
+    // The script makes its stream before it says it listens; it stops when it cannot.
+    ASSERT_TRUE(server->ready());
+    std::optional<std::string> info;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        Raw player(server->address(), "selvarn", "selvarn");
+        info =
+            player.connected() ? player.request("$JS.API.STREAM.INFO.SELVARN", "") : std::nullopt;
+        if (info && info->find("\"messages\":1,") != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(info.has_value());
+    EXPECT_NE(info->find("\"messages\":1,"), std::string::npos) << *info;
+    EXPECT_EQ(info->find("republish"), std::string::npos) << *info;
+    std::string error;
+    std::unique_ptr<NatsClient> client = NatsClient::Connect(server->address(), error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(client->follow(id, error)) << error;
+    const std::vector<std::pair<std::uint64_t, std::string>> kept = {{1, "kept"}};
+    EXPECT_EQ(Read(*client, 1), kept);
 }
 
 // A message over the stream's 2 KiB is refused by the server; one within it is kept.
