@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <nats/nats.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -129,7 +130,7 @@ std::string UnreachableText(std::string_view server) {
 NatsClient::~NatsClient() {
     // libnats calls back on threads of its own: the connection is closed and every
     // subscription has said it is done before this goes.
-    for (__natsSubscription* sub : {here_, room_}) {
+    for (__natsSubscription* sub : {here_, live_, room_}) {
         if (sub != nullptr) {
             natsSubscription_Unsubscribe(sub);
         }
@@ -140,7 +141,7 @@ NatsClient::~NatsClient() {
         ready_.wait_for(lock, std::chrono::seconds(10),
                         [&] { return closed_ && subscriptions_ == 0; });
     }
-    for (__natsSubscription* sub : {here_, room_}) {
+    for (__natsSubscription* sub : {here_, live_, room_}) {
         if (sub != nullptr) {
             natsSubscription_Destroy(sub);
         }
@@ -234,6 +235,12 @@ std::unique_ptr<NatsClient> NatsClient::Connect(std::string_view server, std::st
     }
     const char* description = info->Config != nullptr ? info->Config->Description : nullptr;
     const bool same = description != nullptr && kStreamDescription == description;
+    // Whether the stream gives live copies of its rooms: one made before them is read through
+    // consumers alone.
+    const jsRePublish* copies = info->Config != nullptr ? info->Config->RePublish : nullptr;
+    client->republished_ = copies != nullptr && !copies->HeadersOnly &&
+                           copies->Destination != nullptr &&
+                           std::string_view(copies->Destination) == kLiveDestination;
     jsStreamInfo_Destroy(info);
     if (!same) {
         error = "Tjeneren på " + std::string(server) +
@@ -253,19 +260,27 @@ bool NatsClient::follow(std::string_view id, std::string& error) {
         return false;
     }
     watch(here_);
+    if (!republished_) {
+        return subscribe(error);
+    }
+    // The room is heard live before the consumer reads what it holds, so that nothing stored
+    // meanwhile is missed.
+    if (natsConnection_Subscribe(&live_, connection_, LiveSubject(id_).c_str(), &NatsClient::OnLive,
+                                 this) != NATS_OK) {
+        live_ = nullptr;
+        error = "Rommet kan ikke leses.";
+        return false;
+    }
+    watch(live_);
     return subscribe(error);
 }
 
 bool NatsClient::subscribe(std::string& error) {
-    if (room_ != nullptr) {
-        natsSubscription_Unsubscribe(room_);
-        natsSubscription_Destroy(room_);
-        room_ = nullptr;
-    }
+    endConsumer();
     std::uint64_t from = 0;
     {
         std::lock_guard lock(mutex_);
-        from = delivered_ + 1;
+        from = gate_.delivered() + 1;
     }
     jsSubOptions options;
     jsSubOptions_Init(&options);
@@ -275,35 +290,75 @@ bool NatsClient::subscribe(std::string& error) {
     options.Config.OptStartSeq = from;
     options.Config.AckPolicy = js_AckNone;
     options.Config.MaxAckPending = 0;
+    options.Config.MemoryStorage = true;  // it lives only while it reads
     const std::string subject = RoomSubject(id_);
     options.Config.FilterSubject = subject.c_str();
     // The server's heartbeat every second: on a cluster, a consumer lost with its node (while
     // this client's own node stays) is noticed when two are missed, and made again.
     options.Config.Heartbeat = 1000LL * 1000 * 1000;
     jsErrCode code = static_cast<jsErrCode>(0);
-    if (js_Subscribe(&room_, js_, subject.c_str(), &NatsClient::OnMessage, this, nullptr, &options,
+    __natsSubscription* sub = nullptr;
+    if (js_Subscribe(&sub, js_, subject.c_str(), &NatsClient::OnMessage, this, nullptr, &options,
                      &code) != NATS_OK) {
-        room_ = nullptr;
         error = "Rommet kan ikke leses fra tjeneren.";
         return false;
     }
-    watch(room_);
+    {
+        std::lock_guard lock(mutex_);
+        room_ = sub;
+        // Its last message may have come already.
+        consumerDone_ = republished_ && caughtUpBy_ == sub;
+    }
+    watch(sub);
+    // Nothing more to read: the consumer ends at once (one that delivered something says so
+    // with its last message).
     jsConsumerInfo* info = nullptr;
-    if (natsSubscription_GetConsumerInfo(&info, room_, nullptr, &code) == NATS_OK &&
+    if (natsSubscription_GetConsumerInfo(&info, sub, nullptr, &code) == NATS_OK &&
         info != nullptr) {
         const bool empty = info->NumPending == 0 && info->Delivered.Consumer == 0;
         jsConsumerInfo_Destroy(info);
         std::lock_guard lock(mutex_);
-        if (empty && !caughtUp_) {
-            caughtUp_ = true;
-            ClientEvent event;
-            event.kind = ClientEvent::Kind::CaughtUp;
-            event.count = delivered_;
-            events_.push_back(std::move(event));
+        if (empty) {
+            consumerDone_ = republished_;
+            if (!caughtUp_) {
+                caughtUp_ = true;
+                ClientEvent event;
+                event.kind = ClientEvent::Kind::CaughtUp;
+                event.count = gate_.delivered();
+                events_.push_back(std::move(event));
+            }
             ready_.notify_all();
         }
     }
     return true;
+}
+
+void NatsClient::endConsumer() {
+    __natsSubscription* sub = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(sub, room_);
+        consumerDone_ = false;
+        caughtUpBy_ = nullptr;
+    }
+    if (sub != nullptr) {
+        natsSubscription_Unsubscribe(sub);
+        natsSubscription_Destroy(sub);
+    }
+}
+
+void NatsClient::hand(std::vector<std::pair<std::uint64_t, Message>> messages) {
+    for (auto& [sequence, message] : messages) {
+        ClientEvent event;
+        event.message = std::move(message);
+        event.message.sequence = sequence;
+        events_.push_back(std::move(event));
+    }
+    if (!messages.empty()) {
+        heard_ = std::chrono::steady_clock::now();
+        idleMs_ = 2000;
+        ready_.notify_all();
+    }
 }
 
 void NatsClient::push(ClientEvent event) {
@@ -312,36 +367,81 @@ void NatsClient::push(ClientEvent event) {
     ready_.notify_all();
 }
 
-void NatsClient::OnMessage(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure) {
+namespace {
+
+// A message's body and signature as the Room reads them.
+Message Carried(natsMsg* msg) {
+    Message message;
+    message.body.assign(natsMsg_GetData(msg), static_cast<std::size_t>(natsMsg_GetDataLength(msg)));
+    const char* signature = nullptr;
+    if (natsMsgHeader_Get(msg, std::string(kSignatureHeader).c_str(), &signature) == NATS_OK &&
+        signature != nullptr) {
+        message.signature = signature;
+    }
+    return message;
+}
+
+std::vector<std::string> HeaderValues(natsMsg* msg, std::string_view key) {
+    const char** values = nullptr;
+    int count = 0;
+    std::vector<std::string> out;
+    if (natsMsgHeader_Values(msg, std::string(key).c_str(), &values, &count) == NATS_OK) {
+        for (int i = 0; i < count; ++i) {
+            out.emplace_back(values[i]);
+        }
+        std::free(static_cast<void*>(values));
+    }
+    return out;
+}
+
+}  // namespace
+
+void NatsClient::OnMessage(__natsConnection*, __natsSubscription* sub, __natsMsg* msg,
+                           void* closure) {
     auto* self = static_cast<NatsClient*>(closure);
     jsMsgMetaData* meta = nullptr;
     if (natsMsg_GetMetaData(&meta, msg) == NATS_OK && meta != nullptr) {
-        ClientEvent event;
-        event.message.sequence = meta->Sequence.Stream;
-        event.message.body.assign(natsMsg_GetData(msg),
-                                  static_cast<std::size_t>(natsMsg_GetDataLength(msg)));
-        const char* signature = nullptr;
-        if (natsMsgHeader_Get(msg, std::string(kSignatureHeader).c_str(), &signature) == NATS_OK &&
-            signature != nullptr) {
-            event.message.signature = signature;
-        }
+        const std::uint64_t sequence = meta->Sequence.Stream;
         const bool last = meta->NumPending == 0;
         jsMsgMetaData_Destroy(meta);
+        Message message = Carried(msg);
         std::lock_guard lock(self->mutex_);
-        if (event.message.sequence > self->delivered_) {
-            self->delivered_ = event.message.sequence;
-            self->events_.push_back(std::move(event));
-            if (last && !self->caughtUp_) {
+        self->hand(self->gate_.fromConsumer(sequence, std::move(message)));
+        if (last && sequence <= self->gate_.delivered()) {
+            if (!self->caughtUp_) {
                 self->caughtUp_ = true;
                 ClientEvent caught;
                 caught.kind = ClientEvent::Kind::CaughtUp;
-                caught.count = self->delivered_;
+                caught.count = self->gate_.delivered();
                 self->events_.push_back(std::move(caught));
             }
+            // All the room held is read: it is heard live from here.
+            self->caughtUpBy_ = sub;
+            self->consumerDone_ = self->republished_ && sub == self->room_;
             self->ready_.notify_all();
         }
     }
     natsMsg_Destroy(msg);
+}
+
+void NatsClient::OnLive(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure) {
+    auto* self = static_cast<NatsClient*>(closure);
+    const std::optional<LivePlace> place =
+        ReadLivePlace(HeaderValues(msg, kLiveStreamHeader), HeaderValues(msg, kLiveSubjectHeader),
+                      HeaderValues(msg, kLiveSequenceHeader),
+                      HeaderValues(msg, kLivePreviousHeader), kStreamName, RoomSubject(self->id_));
+    Message message = Carried(msg);
+    natsMsg_Destroy(msg);
+    std::lock_guard lock(self->mutex_);
+    if (place) {
+        self->hand(self->gate_.fromLive(*place, std::move(message)));
+    }
+    // A copy that is not the server's word alone, or one ahead of what was read: the stream
+    // itself says what came (a consumer that still reads will bring it).
+    if ((!place || self->gate_.gap()) && self->room_ == nullptr) {
+        self->resubscribe_ = true;
+        self->ready_.notify_all();
+    }
 }
 
 void NatsClient::OnHere(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure) {
@@ -383,26 +483,54 @@ void NatsClient::OnReconnected(__natsConnection*, void* closure) {
 void NatsClient::OnError(__natsConnection*, __natsSubscription* sub, int status, void* closure) {
     auto* self = static_cast<NatsClient*>(closure);
     std::lock_guard lock(self->mutex_);
-    if (status == NATS_MISSED_HEARTBEAT && sub != nullptr) {  // only the room's consumer beats
-        self->resubscribe_ = true;  // from the last sequence delivered, from the app's thread
+    // The consumer's heartbeat stopped (lost with its node), or the library dropped live copies
+    // (this screen fell behind): the stream is read on from the last sequence delivered, from
+    // the app's thread.
+    if ((status == NATS_MISSED_HEARTBEAT && sub != nullptr && sub == self->room_) ||
+        (status == NATS_SLOW_CONSUMER && sub != nullptr && sub == self->live_)) {
+        self->resubscribe_ = true;
         self->ready_.notify_all();
     }
 }
 
 std::optional<ClientEvent> NatsClient::next(int timeoutMs) {
     bool again = false;
+    bool done = false;
     {
         std::unique_lock lock(mutex_);
-        if (events_.empty() && !resubscribe_) {
+        if (events_.empty() && !resubscribe_ && !consumerDone_) {
             ready_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                            [&] { return !events_.empty() || resubscribe_; });
+                            [&] { return !events_.empty() || resubscribe_ || consumerDone_; });
         }
         if (!events_.empty()) {
             ClientEvent event = std::move(events_.front());
             events_.pop_front();
             return event;
         }
+        // Nothing heard for a while on a connection that is up: the stream is read on from
+        // the last sequence delivered (a live copy lost on its way is found so).
+        const auto now = std::chrono::steady_clock::now();
+        if (republished_ && !resubscribe_ && online_ && room_ == nullptr &&
+            now - heard_ > std::chrono::milliseconds(idleMs_)) {
+            heard_ = now;
+            idleMs_ = std::min(idleMs_ * 2, 60000);
+            resubscribe_ = true;
+        }
         again = resubscribe_;
+        done = consumerDone_ && !again;
+    }
+    if (done) {
+        endConsumer();
+        bool gap = false;
+        {
+            std::lock_guard lock(mutex_);
+            gap = gate_.gap();
+            resubscribe_ = resubscribe_ || gap;
+        }
+        if (!gap) {
+            return std::nullopt;
+        }
+        again = true;
     }
     if (again) {
         // The server is back: the room is read on from the last sequence delivered. Its
@@ -464,6 +592,10 @@ Published NatsClient::publish(std::string_view body, std::string_view signature,
     const std::string text =
         nats_GetLastError(nullptr) != nullptr ? nats_GetLastError(nullptr) : "";
     if (static_cast<int>(code) == 10071) {
+        // The room holds a message this screen has not read: the stream is read on.
+        std::lock_guard lock(mutex_);
+        resubscribe_ = true;
+        ready_.notify_all();
         return Published::WrongSequence;
     }
     if (static_cast<int>(code) == 10054 || status == NATS_MAX_PAYLOAD) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,7 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "live.h"
 #include "protocol.h"
 #include "room.h"
 
@@ -86,7 +90,10 @@ class NatsClient {
     static std::unique_ptr<NatsClient> Connect(std::string_view server, std::string& error);
 
     // Reads room `id` from its start: every message, then CaughtUp, then what comes; after a
-    // lost connection, on from the last sequence delivered. Also listens to its presence.
+    // lost connection, on from the last sequence delivered. Also listens to its presence. What
+    // comes is heard live (live.h); a consumer of the stream reads what the room held, and reads
+    // on from the last sequence delivered whenever a live copy does not follow it, the
+    // connection comes back, or nothing was heard for a while.
     bool follow(std::string_view id, std::string& error);
 
     // The next event, waiting at most `timeoutMs`.
@@ -105,7 +112,9 @@ class NatsClient {
     NatsClient() = default;
     bool subscribe(std::string& error);
     void push(ClientEvent event);
-    static void OnMessage(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure);
+    static void OnMessage(__natsConnection*, __natsSubscription* sub, __natsMsg* msg,
+                          void* closure);
+    static void OnLive(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure);
     static void OnHere(__natsConnection*, __natsSubscription*, __natsMsg* msg, void* closure);
     static void OnDisconnected(__natsConnection*, void* closure);
     static void OnReconnected(__natsConnection*, void* closure);
@@ -114,18 +123,28 @@ class NatsClient {
     static void OnDone(void* closure);
     // Counts a subscription until libnats says its deliveries are over.
     void watch(__natsSubscription* sub);
+    // Ends the consumer once it has caught up (the room is heard live).
+    void endConsumer();
+    // The messages the gate hands on, as events (mutex_ held).
+    void hand(std::vector<std::pair<std::uint64_t, Message>> messages);
 
     __natsConnection* connection_ = nullptr;
     __jsCtx* js_ = nullptr;
-    __natsSubscription* room_ = nullptr;
+    __natsSubscription* room_ = nullptr;  // the consumer, while it catches up or mends
     __natsSubscription* here_ = nullptr;
+    __natsSubscription* live_ = nullptr;
     std::string id_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<ClientEvent> events_;
-    std::uint64_t delivered_ = 0;  // the last sequence delivered
+    LiveGate<Message> gate_;  // the last sequence delivered, and live copies ahead of it
     bool caughtUp_ = false;
-    bool resubscribe_ = false;
+    bool resubscribe_ = false;   // the stream is to be read on from the last sequence delivered
+    bool republished_ = false;   // the stream gives live copies of its rooms
+    bool consumerDone_ = false;  // the consumer has read all the room held
+    const void* caughtUpBy_ = nullptr;  // the consumer whose message said all was read
+    std::chrono::steady_clock::time_point heard_ = std::chrono::steady_clock::now();
+    int idleMs_ = 2000;  // nothing heard this long: the stream is read (then twice as long)
     bool online_ = true;
     bool closed_ = false;
     int subscriptions_ = 0;

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -210,7 +211,10 @@ class Server {
     }
     ~Server() { stop(); }
 
+    // Starts the script, and waits (at most 30 s) until it says the server listens, its stream
+    // made.
     void start() {
+        ready_ = false;
         child_ = std::make_unique<Child>(std::vector<std::string>{
             SELVARN_SOURCE_DIR "/scripts/room-server", "--port", std::to_string(port_), "--ws-port",
             std::to_string(port_ + 1), "--store", store_, "--stop-at-eof"});
@@ -288,13 +292,18 @@ class Raw {
         int code = 0;
         std::uint64_t sequence = 0;
     };
-    // Publishes to the stream with the headers given (a signature, an expected sequence).
+    // Publishes to the stream with the headers given (a signature, an expected sequence, any
+    // others a sender may put on its message).
     Result publish(const std::string& subject, const std::string& body,
-                   const std::string& signature, std::optional<std::uint64_t> expected = {}) {
+                   const std::string& signature, std::optional<std::uint64_t> expected = {},
+                   const std::vector<std::pair<std::string, std::string>>& headers = {}) {
         natsMsg* msg = nullptr;
         natsMsg_Create(&msg, subject.c_str(), nullptr, body.data(), static_cast<int>(body.size()));
         if (!signature.empty()) {
             natsMsgHeader_Set(msg, "Selvarn-Signature", signature.c_str());
+        }
+        for (const auto& [key, value] : headers) {
+            natsMsgHeader_Add(msg, key.c_str(), value.c_str());
         }
         jsPubOptions options;
         jsPubOptions_Init(&options);

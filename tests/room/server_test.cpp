@@ -122,7 +122,8 @@ class ServerTest : public ::testing::Test {
 };
 
 // The players' user may play and nothing more: deleting, purging, listing or changing streams,
-// and deleting messages, are refused by the server; what the room held is still there.
+// deleting messages and publishing a room's live copies are refused by the server; what the room
+// held is still there.
 TEST_F(ServerTest, PlayersCannotDeletePurgeOrListRooms) {
     Raw player(server->address(), "selvarn", "selvarn");
     ASSERT_TRUE(player.connected());
@@ -142,6 +143,8 @@ TEST_F(ServerTest, PlayersCannotDeletePurgeOrListRooms) {
         {"$JS.API.STREAM.UPDATE.SELVARN", "{\"name\":\"SELVARN\",\"subjects\":[\">\"]}"},
         {"$JS.API.STREAM.CREATE.OTHER", "{\"name\":\"OTHER\",\"subjects\":[\"x.>\"]}"},
         {"$JS.API.CONSUMER.LIST.SELVARN", ""},
+        // A room's live copies come from the stream alone.
+        {"selvarn.live.aaaqeayeaudaocajbifqydiob4", "{}"},
     };
     for (const auto& [request, body] : refused) {
         EXPECT_TRUE(player.refused(request, body)) << request;
@@ -155,6 +158,143 @@ TEST_F(ServerTest, PlayersCannotDeletePurgeOrListRooms) {
     const std::optional<std::string> after = op.request("$JS.API.STREAM.INFO.SELVARN", "");
     ASSERT_TRUE(after.has_value());
     EXPECT_NE(after->find("\"messages\":1,"), std::string::npos) << *after;
+}
+
+// The messages a client hands on, up to `count` (at most 30 s): each with its sequence.
+std::vector<std::pair<std::uint64_t, std::string>> Read(NatsClient& client, std::size_t count) {
+    std::vector<std::pair<std::uint64_t, std::string>> read;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (read.size() < count && std::chrono::steady_clock::now() < end) {
+        const std::optional<ClientEvent> event = client.next(20);
+        if (event && event->kind == ClientEvent::Kind::Message) {
+            read.emplace_back(event->message.sequence, event->message.body);
+        }
+    }
+    return read;
+}
+
+// Waits for the client's word that it has read what the room held, and lets it end its
+// consumer: from here the room is heard live.
+void UntilLive(NatsClient& client) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::optional<ClientEvent> event = client.next(20);
+        if (event && event->kind == ClientEvent::Kind::CaughtUp) {
+            break;
+        }
+    }
+    client.next(0);
+}
+
+// A sender may put the headers of a live copy on its own message: the server adds its own after
+// them, and a screen takes neither for the stream's word, but reads the room in the stream's
+// order all the same (with the sender's copies believed, the first would be taken for sequence
+// 9 and the second passed over as read before).
+TEST_F(ServerTest, ForgedLiveHeadersChangeNoScreensOrder) {
+    const std::string id = RoomIdText(RandomRoomBits());
+    std::string error;
+    std::unique_ptr<NatsClient> client = NatsClient::Connect(server->address(), error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(client->follow(id, error)) << error;
+    UntilLive(*client);
+    Raw player(server->address(), "selvarn", "selvarn");
+    const std::string subject = RoomSubject(id);
+    const std::vector<std::pair<std::string, std::string>> forged = {
+        {"Nats-Stream", "SELVARN"},
+        {"Nats-Subject", subject},
+        {"Nats-Sequence", "9"},
+        {"Nats-Last-Sequence", "0"},
+    };
+    ASSERT_EQ(player.publish(subject, "first", "", std::nullopt, forged).sequence, 1u);
+    ASSERT_EQ(player.publish(subject, "second", "", std::nullopt).sequence, 2u);
+    ASSERT_EQ(player.publish(subject, "third", "", std::nullopt, forged).sequence, 3u);
+    const std::vector<std::pair<std::uint64_t, std::string>> expected = {
+        {1, "first"}, {2, "second"}, {3, "third"}};
+    EXPECT_EQ(Read(*client, 3), expected);
+}
+
+// The rooms' stream as it was made before its messages were republished.
+const std::string kStreamBeforeLiveCopies =
+    "{\"name\":\"SELVARN\",\"description\":\"Selvarn rooms, protocol 1\","
+    "\"subjects\":[\"selvarn.room.*\"],\"max_msgs_per_subject\":20000,"
+    "\"max_msg_size\":2048,\"discard\":\"new\",\"discard_new_per_subject\":true,"
+    "\"storage\":\"file\",\"num_replicas\":1,\"deny_delete\":true,"
+    "\"duplicate_window\":120000000000}";
+
+// A stream made before rooms were republished (nats-server 2.9 cannot add that to it) is read
+// through a consumer that stays: its screens hear their rooms as ever. On one that republishes,
+// a screen that has read its room holds no consumer: it hears the room live.
+TEST_F(ServerTest, AScreenKeepsAConsumerOnlyWhereTheStreamGivesNoLiveCopies) {
+    Raw op(server->address(), "operator", server->operatorPassword());
+    const auto consumers = [&] {
+        const std::optional<std::string> names = op.request("$JS.API.CONSUMER.NAMES.SELVARN", "");
+        const auto at = names ? names->find("\"total\":") : std::string::npos;
+        return at == std::string::npos ? -1 : std::atoi(names->c_str() + at + 8);
+    };
+    for (const bool live : {true, false}) {
+        if (!live) {
+            ASSERT_TRUE(op.request("$JS.API.STREAM.DELETE.SELVARN", "").has_value());
+            const std::optional<std::string> made =
+                op.request("$JS.API.STREAM.CREATE.SELVARN", kStreamBeforeLiveCopies);
+            ASSERT_TRUE(made.has_value());
+            ASSERT_EQ(made->find("republish"), std::string::npos) << *made;
+        }
+        const std::string id = RoomIdText(RandomRoomBits());
+        Raw player(server->address(), "selvarn", "selvarn");
+        const std::string subject = RoomSubject(id);
+        ASSERT_EQ(player.publish(subject, "before", "", std::nullopt).sequence, 1u);
+        std::string error;
+        std::unique_ptr<NatsClient> client = NatsClient::Connect(server->address(), error);
+        ASSERT_TRUE(client) << error;
+        ASSERT_TRUE(client->follow(id, error)) << error;
+        const std::vector<std::pair<std::uint64_t, std::string>> before = {{1, "before"}};
+        EXPECT_EQ(Read(*client, 1), before) << live;
+        UntilLive(*client);
+        EXPECT_EQ(consumers(), live ? 0 : 1) << live;
+        ASSERT_EQ(player.publish(subject, "after", "", std::nullopt).sequence, 2u);
+        const std::vector<std::pair<std::uint64_t, std::string>> after = {{2, "after"}};
+        EXPECT_EQ(Read(*client, 1), after) << live;
+    }
+}
+
+// A store whose stream was made before its messages were republished (nats-server 2.9 cannot
+// add that to a stream): the server starts on it all the same, with its rooms, and its screens
+// read them.
+TEST_F(ServerTest, AStoreFromBeforeLiveCopiesStartsWithItsRooms) {
+    {
+        Raw op(server->address(), "operator", server->operatorPassword());
+        ASSERT_TRUE(op.request("$JS.API.STREAM.DELETE.SELVARN", "").has_value());
+        ASSERT_TRUE(op.request("$JS.API.STREAM.CREATE.SELVARN", kStreamBeforeLiveCopies));
+    }
+    const std::string id = RoomIdText(RandomRoomBits());
+    {
+        Raw player(server->address(), "selvarn", "selvarn");
+        ASSERT_EQ(player.publish(RoomSubject(id), "kept", "", std::nullopt).sequence, 1u);
+    }
+    server->stop();
+    server->start();
+    // The script makes its stream before it says it listens; it stops when it cannot.
+    ASSERT_TRUE(server->ready());
+    std::optional<std::string> info;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        Raw player(server->address(), "selvarn", "selvarn");
+        info =
+            player.connected() ? player.request("$JS.API.STREAM.INFO.SELVARN", "") : std::nullopt;
+        if (info && info->find("\"messages\":1,") != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(info.has_value());
+    EXPECT_NE(info->find("\"messages\":1,"), std::string::npos) << *info;
+    EXPECT_EQ(info->find("republish"), std::string::npos) << *info;
+    std::string error;
+    std::unique_ptr<NatsClient> client = NatsClient::Connect(server->address(), error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(client->follow(id, error)) << error;
+    const std::vector<std::pair<std::uint64_t, std::string>> kept = {{1, "kept"}};
+    EXPECT_EQ(Read(*client, 1), kept);
 }
 
 // A message over the stream's 2 KiB is refused by the server; one within it is kept.
@@ -533,7 +673,9 @@ TEST_F(ServerTest, BadAddressesAreSaidInNorwegian) {
                            "\"subjects\":[\"selvarn.room.*\"],\"max_msgs_per_subject\":20000,"
                            "\"max_msg_size\":2048,\"discard\":\"new\","
                            "\"discard_new_per_subject\":true,\"storage\":\"file\","
-                           "\"num_replicas\":1,\"deny_delete\":true}")
+                           "\"num_replicas\":1,\"deny_delete\":true,"
+                           "\"republish\":{\"src\":\"selvarn.room.*\","
+                           "\"dest\":\"selvarn.live.{{wildcard(1)}}\"}}")
                     .has_value());
     Child child(
         {kReplay, "--room", LinkText({missing, server->address(), ""}), "--keys", dir + "/keys"});

@@ -14,6 +14,7 @@ import os
 import re
 import secrets
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -168,6 +169,50 @@ class RoomPageTest(unittest.TestCase):
         browser.until("heard.b.presence.length >= 1")
         self.assertEqual(browser.run("return heard.b.presence[0]"), ['{"here":1}', "ab" * 64])
         self.assertEqual(browser.run("return heard.c.presence.length"), 0)
+
+    def raw_publish(self, subject, body, headers):
+        """Publishes to the stream as a player would on the server's plain port, with exactly
+        the headers given, and waits for the server's acknowledgement."""
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as sock:
+            stream = sock.makefile("rb")
+            stream.readline()  # INFO
+            connect = {"verbose": False, "pedantic": False, "user": "selvarn",
+                       "pass": "selvarn", "headers": True, "protocol": 1}
+            head = "NATS/1.0\r\n" + "".join("%s: %s\r\n" % kv for kv in headers) + "\r\n"
+            data = head.encode() + body.encode()
+            sock.sendall(b"CONNECT %s\r\nSUB _INBOX.raw 1\r\nHPUB %s _INBOX.raw %d %d\r\n%s\r\n"
+                         % (json.dumps(connect).encode(), subject.encode(), len(head), len(data),
+                            data))
+            while True:
+                line = stream.readline()
+                self.assertTrue(line, "the server closed the connection")
+                if line.startswith(b"PING"):
+                    sock.sendall(b"PONG\r\n")
+                elif line.startswith(b"MSG "):
+                    return json.loads(stream.read(int(line.split()[-1]) + 2)[:-2])
+                else:
+                    self.assertFalse(line.startswith(b"-ERR"), line)
+
+    def test_room_client_takes_no_forged_live_headers(self):
+        """A sender may put the headers of a live copy on its own message (the server adds its
+        own after them): the page takes neither for the stream's word, and reads the room in
+        the stream's order all the same (believed, the first would be sequence 9 and the second
+        passed over as read before)."""
+        browser = self.open()
+        room = room_id()
+        self.link(browser, "a", room)
+        # The room held nothing: the page's consumer has gone, the room is heard live.
+        browser.until("links.a.wake !== null")
+        subject = "selvarn.room." + room
+        forged = [("Nats-Stream", "SELVARN"), ("Nats-Subject", subject),
+                  ("Nats-Sequence", "9"), ("Nats-Last-Sequence", "0")]
+        acks = [self.raw_publish(subject, '{"n":1}', forged),
+                self.raw_publish(subject, '{"n":2}', []),
+                self.raw_publish(subject, '{"n":3}', forged)]
+        self.assertEqual([ack.get("seq") for ack in acks], [1, 2, 3])
+        got = self.messages(browser, "a", 3)
+        self.assertEqual([(seq, text) for seq, text, _ in got],
+                         [(1, '{"n":1}'), (2, '{"n":2}'), (3, '{"n":3}')])
 
     def test_room_client_reads_on_after_the_server_is_lost(self):
         """The server stops and starts again with its rooms: the client says the connection was

@@ -1,7 +1,10 @@
 // selvarn-room-bots: headless players of rooms, for the room server's fault tests and its load
-// benchmark. Each seat it plays is a screen of its own: it reads the room's stream through a
-// consumer of its own (pushed, no acknowledgements, from a start sequence, with the server's
-// heartbeat), made again from its last sequence when its link comes back or the heartbeat stops;
+// benchmark. Each seat it plays is a screen of its own, as the game's screens read a room
+// (src/room/live.h): it hears the room's live copies on a plain subscription and reads the stream
+// through a consumer of its own (pushed, no acknowledgements, from a start sequence, with the
+// server's heartbeat) only to catch up and to mend a gap: when it starts, when its link comes
+// back, when a live copy does not follow the last message it read, when the consumer's heartbeat
+// stops, and when it has heard nothing for a while (after 2 s, then twice as long each time);
 // it counts an entry only at its place (its prompt number is the count so far, so an entry sent
 // twice is passed over), and at its own seat's prompt sends the next entry one interval
 // after the last one arrived, with the room's headers: the message id is the body's SHA-256, the
@@ -41,6 +44,8 @@
 #include <vector>
 
 #include <sodium.h>
+
+#include "../../src/room/live.h"
 
 namespace {
 
@@ -213,15 +218,26 @@ struct Counted {
 
 struct Room;
 
+// What a screen keeps of a message until it is counted at its place.
+struct Arrival {
+    long prompt = -1;
+    std::string id;
+};
+
 struct Screen {
     Room* room = nullptr;
     int seat = 0;
     size_t link = 0;
     jsCtx* js = nullptr;
-    natsSubscription* sub = nullptr;
+    natsSubscription* sub = nullptr;   // the consumer, while it catches up or mends
+    natsSubscription* live = nullptr;  // the room's live copies
+    selvarn::room::LiveGate<Arrival> gate;
     std::vector<Counted> log;
     uint64_t lastSequence = 0;
     int passedOver = 0;
+    int64_t heardMs = 0;   // the last message counted or passed over
+    int idleMs = 2000;     // how long it waits with nothing heard before it reads the stream
+    bool mending = false;  // a consumer is made or asked for (under lostMutex)
 };
 
 struct Sent {
@@ -306,25 +322,13 @@ void next(Screen& screen, int64_t lastMs) {
     schedule({lastMs + options.intervalMs, &screen, prompt, false});
 }
 
-void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
-    auto& screen = *static_cast<Screen*>(closure);
+// A message at its place in the room (room mutex held).
+void take(Screen& screen, uint64_t sequence, const Arrival& arrival, int64_t ms) {
     Room& room = *screen.room;
-    jsMsgMetaData* meta = nullptr;
-    if (natsMsg_GetMetaData(&meta, msg) != NATS_OK) {
-        natsMsg_Destroy(msg);
-        return;
-    }
-    uint64_t sequence = meta->Sequence.Stream;
-    jsMsgMetaData_Destroy(meta);
-    long prompt = promptOf(natsMsg_GetData(msg), natsMsg_GetDataLength(msg));
-    std::string id = headerOf(msg, "Nats-Msg-Id");
-    int64_t ms = nowMs();
-    std::lock_guard lock(room.mutex);
-    if (sequence <= screen.lastSequence) {  // read again, after following the room anew
-        natsMsg_Destroy(msg);
-        return;
-    }
     screen.lastSequence = sequence;
+    screen.heardMs = ms;
+    screen.idleMs = 2000;
+    const long prompt = arrival.prompt;
     if (prompt != static_cast<long>(screen.log.size())) {
         ++screen.passedOver;
         if (options.events) {
@@ -333,20 +337,107 @@ void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) 
             std::fflush(stdout);
         }
     } else {
-        screen.log.push_back({sequence, prompt, id, ms});
+        screen.log.push_back({sequence, prompt, arrival.id, ms});
         if (options.events) {
             std::printf("counted %ld seat %d at %lld\n", prompt, screen.seat,
                         static_cast<long long>(ms));
             std::fflush(stdout);
         }
         auto sent = room.sent.find(prompt);
-        if (sent != room.sent.end() && sent->second.id == id) {
+        if (sent != room.sent.end() && sent->second.id == arrival.id) {
             std::lock_guard lat(latencyMutex);
             latencies.push_back(static_cast<int>(ms - sent->second.firstMs));
         }
         next(screen, ms);
     }
+}
+
+// Screens whose stream is to be read (their consumer made afresh from the sequence after the
+// last one read), and consumers that have caught up, for the thread that makes and ends them.
+std::mutex lostMutex;
+std::condition_variable lostWake;
+std::vector<size_t> relinked;
+std::vector<Screen*> stale;
+std::vector<std::pair<Screen*, natsSubscription*>> over;
+std::map<natsSubscription*, Screen*> screenOf;
+
+void mend(Screen& screen) {
+    {
+        std::lock_guard lock(lostMutex);
+        if (screen.mending)
+            return;
+        screen.mending = true;
+        stale.push_back(&screen);
+    }
+    lostWake.notify_one();
+}
+
+void onMessage(natsConnection*, natsSubscription* sub, natsMsg* msg, void* closure) {
+    auto& screen = *static_cast<Screen*>(closure);
+    Room& room = *screen.room;
+    jsMsgMetaData* meta = nullptr;
+    if (natsMsg_GetMetaData(&meta, msg) != NATS_OK) {
+        natsMsg_Destroy(msg);
+        return;
+    }
+    uint64_t sequence = meta->Sequence.Stream;
+    const bool last = meta->NumPending == 0;
+    jsMsgMetaData_Destroy(meta);
+    Arrival arrival{promptOf(natsMsg_GetData(msg), natsMsg_GetDataLength(msg)),
+                    headerOf(msg, "Nats-Msg-Id")};
     natsMsg_Destroy(msg);
+    int64_t ms = nowMs();
+    {
+        std::lock_guard lock(room.mutex);
+        for (auto& [at, a] : screen.gate.fromConsumer(sequence, std::move(arrival)))
+            take(screen, at, a, ms);
+    }
+    if (last) {  // caught up: the room goes on live
+        {
+            std::lock_guard lock(lostMutex);
+            over.emplace_back(&screen, sub);
+        }
+        lostWake.notify_one();
+    }
+}
+
+std::vector<std::string> headerValues(natsMsg* msg, std::string_view key) {
+    const char** values = nullptr;
+    int count = 0;
+    std::vector<std::string> out;
+    if (natsMsgHeader_Values(msg, std::string(key).c_str(), &values, &count) == NATS_OK) {
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(values[i]);
+        std::free(static_cast<void*>(values));
+    }
+    return out;
+}
+
+void onLive(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
+    auto& screen = *static_cast<Screen*>(closure);
+    Room& room = *screen.room;
+    using namespace selvarn::room;
+    const std::optional<LivePlace> place =
+        ReadLivePlace(headerValues(msg, kLiveStreamHeader), headerValues(msg, kLiveSubjectHeader),
+                      headerValues(msg, kLiveSequenceHeader),
+                      headerValues(msg, kLivePreviousHeader), "SELVARN", room.subject);
+    Arrival arrival{promptOf(natsMsg_GetData(msg), natsMsg_GetDataLength(msg)),
+                    headerOf(msg, "Nats-Msg-Id")};
+    natsMsg_Destroy(msg);
+    if (!place) {  // not the server's word alone: the stream says what it is
+        mend(screen);
+        return;
+    }
+    int64_t ms = nowMs();
+    bool gap = false;
+    {
+        std::lock_guard lock(room.mutex);
+        for (auto& [at, a] : screen.gate.fromLive(*place, std::move(arrival)))
+            take(screen, at, a, ms);
+        gap = screen.gate.gap();
+    }
+    if (gap)
+        mend(screen);
 }
 
 void onAck(jsCtx*, natsMsg* msg, jsPubAck* pa, jsPubAckErr* pae, void* closure) {
@@ -456,13 +547,7 @@ void timerLoop(std::atomic<bool>& done) {
     }
 }
 
-// Links back after a loss, whose screens follow their rooms anew from their last sequence: an
-// ordered consumer that could not be made again while the link was down is not tried again.
-std::mutex lostMutex;
-std::condition_variable lostWake;
-std::vector<size_t> relinked;
-std::vector<Screen*> stale;  // screens whose consumer's heartbeat stopped
-std::map<natsSubscription*, Screen*> screenOf;
+// Links back after a loss: their screens read their rooms on from their last sequence.
 
 void onReconnected(natsConnection*, void* closure) {
     {
@@ -476,15 +561,21 @@ void onReconnected(natsConnection*, void* closure) {
     }
 }
 
+// A consumer whose heartbeat stopped (lost with its node), or live copies the library dropped
+// (a slow screen): the stream is read again.
 void onError(natsConnection*, natsSubscription* sub, natsStatus status, void*) {
-    if (status != NATS_MISSED_HEARTBEAT || !sub)
+    if ((status != NATS_MISSED_HEARTBEAT && status != NATS_SLOW_CONSUMER) || !sub)
         return;
     {
         std::lock_guard lock(lostMutex);
         auto it = screenOf.find(sub);
         if (it == screenOf.end())
             return;
-        stale.push_back(it->second);
+        Screen* screen = it->second;
+        if (status == NATS_MISSED_HEARTBEAT && screen->sub != sub)
+            return;
+        screen->mending = true;
+        stale.push_back(screen);
     }
     lostWake.notify_one();
 }
@@ -539,6 +630,7 @@ void subscribe(Screen& screen, jsCtx* js, uint64_t startSequence) {
     jsSubOptions_Init(&so);
     so.Stream = "SELVARN";
     so.Config.AckPolicy = js_AckNone;
+    so.Config.MemoryStorage = true;  // the consumer lives only while it reads
     so.Config.FilterSubject = screen.room->subject.c_str();
     // The server's heartbeat (every second by default): a consumer lost with its node is noticed
     // after two missed ones and made again from the next sequence on a node that holds the stream.
@@ -556,8 +648,24 @@ void subscribe(Screen& screen, jsCtx* js, uint64_t startSequence) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     check(s, "subscribe");
-    std::lock_guard lock(lostMutex);
-    screenOf[screen.sub] = &screen;
+    {
+        std::lock_guard lock(lostMutex);
+        screenOf[screen.sub] = &screen;
+    }
+    // A room with nothing more to read: the consumer is ended at once (with what it delivered,
+    // its last message says so itself).
+    jsConsumerInfo* info = nullptr;
+    if (natsSubscription_GetConsumerInfo(&info, screen.sub, nullptr, &jerr) == NATS_OK && info) {
+        const bool nothing = info->NumPending == 0 && info->Delivered.Consumer == 0;
+        jsConsumerInfo_Destroy(info);
+        if (nothing) {
+            {
+                std::lock_guard lock(lostMutex);
+                over.emplace_back(&screen, screen.sub);
+            }
+            lostWake.notify_one();
+        }
+    }
 }
 
 int percentile(std::vector<int>& v, double p) {
@@ -613,10 +721,28 @@ int play() {
         check(natsConnection_JetStream(&js, l.nc, &jo), "jetstream");
         readContexts.push_back(js);
     }
+    // Every screen hears its room live before its consumer reads what the room holds.
+    for (auto& room : rooms) {
+        for (auto& screen : room->screens) {
+            screen->link = readers++ % readContexts.size();
+            const std::string live = selvarn::room::LiveSubject(room->id);
+            check(natsConnection_Subscribe(&screen->live, links[screen->link].nc, live.c_str(),
+                                           onLive, screen.get()),
+                  "live");
+            {
+                std::lock_guard lock(lostMutex);
+                screenOf[screen->live] = screen.get();
+                screen->mending = true;
+            }
+            subscribe(*screen, readContexts[screen->link], 1);
+        }
+    }
+    // The thread that makes consumers afresh (a link back, a gap, a stopped heartbeat, a screen
+    // that heard nothing for a while) and ends those that have caught up.
     std::thread resubscriber([&] {
         std::unique_lock lock(lostMutex);
         while (!done) {
-            if (relinked.empty() && stale.empty()) {
+            if (relinked.empty() && stale.empty() && over.empty()) {
                 lostWake.wait_for(lock, std::chrono::milliseconds(100));
                 continue;
             }
@@ -624,27 +750,58 @@ int play() {
             for (size_t index : relinked)
                 for (auto& room : rooms)
                     for (auto& screen : room->screens)
-                        if (screen->link == index)
+                        if (screen->link == index) {
+                            screen->mending = true;
                             again.push_back(screen.get());
+                        }
             again.insert(again.end(), stale.begin(), stale.end());
+            std::vector<Screen*> ended;
+            for (auto& [screen, sub] : over)
+                if (screen->sub == sub)
+                    ended.push_back(screen);
             relinked.clear();
             stale.clear();
+            over.clear();
             std::sort(again.begin(), again.end());
             again.erase(std::unique(again.begin(), again.end()), again.end());
+            std::sort(ended.begin(), ended.end());
+            ended.erase(std::unique(ended.begin(), ended.end()), ended.end());
             for (Screen* screen : again)
-                screenOf.erase(screen->sub);
+                if (screen->sub)
+                    screenOf.erase(screen->sub);
+            for (Screen* screen : ended)
+                if (screen->sub && !std::binary_search(again.begin(), again.end(), screen))
+                    screenOf.erase(screen->sub);
             lock.unlock();
-            for (Screen* screen : again) {
-                if (!screen->sub)
+            // Caught up: the consumer goes (what it delivered is counted), and the room is heard
+            // live; a copy still waiting for a message not read has the stream read again.
+            for (Screen* screen : ended) {
+                if (!screen->sub || std::binary_search(again.begin(), again.end(), screen))
                     continue;
-                uint64_t from = 0;
-                {
-                    std::lock_guard roomLock(screen->room->mutex);
-                    from = screen->lastSequence + 1;
-                }
                 natsSubscription_Unsubscribe(screen->sub);
                 natsSubscription_Destroy(screen->sub);
                 screen->sub = nullptr;
+                bool gap = false;
+                {
+                    std::lock_guard roomLock(screen->room->mutex);
+                    gap = screen->gate.gap();
+                }
+                std::lock_guard lostLock(lostMutex);
+                screen->mending = gap;
+                if (gap)
+                    again.push_back(screen);
+            }
+            for (Screen* screen : again) {
+                uint64_t from = 0;
+                {
+                    std::lock_guard roomLock(screen->room->mutex);
+                    from = screen->gate.delivered() + 1;
+                }
+                if (screen->sub) {
+                    natsSubscription_Unsubscribe(screen->sub);
+                    natsSubscription_Destroy(screen->sub);
+                    screen->sub = nullptr;
+                }
                 subscribe(*screen, readContexts[screen->link], from);
                 if (options.events) {
                     std::printf("followed anew from %llu seat %d at %lld\n",
@@ -656,13 +813,20 @@ int play() {
             lock.lock();
         }
     });
-    for (auto& room : rooms) {
-        for (auto& screen : room->screens) {
-            screen->link = readers++ % readContexts.size();
-            subscribe(*screen, readContexts[screen->link], 1);
+    // The game starts once every screen follows its room and has read what it holds (the timed
+    // run is counted from here).
+    for (bool reading = true;
+         reading && static_cast<double>(nowMs() - startMs) < options.deadlineS * 1000;) {
+        reading = false;
+        {
+            std::lock_guard lock(lostMutex);
+            for (auto& room : rooms)
+                for (auto& screen : room->screens)
+                    reading = reading || screen->mending;
         }
+        if (reading)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // The game starts once every screen follows its room (the timed run is counted from here).
     startMs = nowMs();
     for (auto& room : rooms) {
         std::lock_guard lock(room->mutex);
@@ -680,8 +844,28 @@ int play() {
     // Until every screen has what it waits for.
     bool finished = false;
     int64_t quietSince = 0;
+    int64_t idleCheckMs = 0;
     while (!finished) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A screen that heard nothing for a while reads the stream on from its last message (a
+        // live copy lost on its way is found so), then waits twice as long for the next time.
+        if (nowMs() - idleCheckMs >= 500) {
+            idleCheckMs = nowMs();
+            for (auto& room : rooms)
+                for (auto& screen : room->screens) {
+                    bool idle = false;
+                    {
+                        std::lock_guard lock(room->mutex);
+                        idle = idleCheckMs - std::max(screen->heardMs, startMs) > screen->idleMs;
+                        if (idle) {
+                            screen->heardMs = idleCheckMs;
+                            screen->idleMs = std::min(screen->idleMs * 2, 60000);
+                        }
+                    }
+                    if (idle)
+                        mend(*screen);
+                }
+        }
         if (nowMs() - startMs > static_cast<int64_t>(options.deadlineS * 1000))
             break;
         finished = true;
@@ -732,12 +916,13 @@ int play() {
         room->stopped = true;
     }
     for (auto& room : rooms)
-        for (auto& screen : room->screens) {
-            if (!screen->sub)
-                continue;
-            natsSubscription_Unsubscribe(screen->sub);
-            natsSubscription_Destroy(screen->sub);
-        }
+        for (auto& screen : room->screens)
+            for (natsSubscription* sub : {screen->live, screen->sub}) {
+                if (!sub)
+                    continue;
+                natsSubscription_Unsubscribe(sub);
+                natsSubscription_Destroy(sub);
+            }
     for (auto& [room, js] : publishers) {
         jsPubOptions po;
         jsPubOptions_Init(&po);

@@ -23,6 +23,35 @@ export const StreamDescription = 'Selvarn rooms, protocol 1';
 export const SignatureHeader = 'Selvarn-Signature';
 export const roomSubject = (id) => `selvarn.room.${id}`;
 export const hereSubject = (id) => `selvarn.here.${id}`;
+// Where the stream republishes every message it stores, with the message's sequence and the
+// sequence of the room's message before it: a room is heard there by a plain subscription, and
+// read through a consumer only to catch up and to mend a gap.
+export const liveSubject = (id) => `selvarn.live.${id}`;
+const LiveDestination = 'selvarn.live.{{wildcard(1)}}';
+// Nothing heard this long while the room is heard live: the stream is read on from the last
+// sequence handed on (a copy lost on its way is found so), and then twice as long each time.
+const IdleMs = 2000;
+const IdleMaxMs = 60000;
+// Copies kept while the gap before them is mended.
+const KeptCopies = 256;
+
+// The place a live copy names: {sequence, previous}, or null. The server adds its headers after
+// any the sender put on its message, so each must be there exactly once, name the stream and the
+// room's subject, and hold a number.
+export function livePlace(headers, subject) {
+    const one = (key) => {
+        const values = headers?.values(key) ?? [];
+        return values.length === 1 ? values[0] : null;
+    };
+    const number = (text) => (text !== null && /^[0-9]{1,15}$/.test(text) ? Number(text) : null);
+    const sequence = number(one('Nats-Sequence'));
+    const previous = number(one('Nats-Last-Sequence'));
+    if (one('Nats-Stream') !== StreamName || one('Nats-Subject') !== subject ||
+        sequence === null || previous === null || sequence === 0 || previous >= sequence) {
+        return null;
+    }
+    return {sequence, previous};
+}
 
 // Players share one public user that may only play (no secret: the game's documentation names
 // it); the server's operator has a user of its own.
@@ -104,6 +133,13 @@ export class RoomLink {
         this.reading = null;
         this.presence = null;
         this.caught = false;
+        this.live = null;
+        this.republished = false;  // the stream gives live copies of its rooms
+        this.ahead = new Map();  // live copies ahead of the last sequence handed on, by sequence
+        this.mending = null;  // resolves when the stream is to be read again
+        this.wake = null;
+        this.idle = null;
+        this.idleMs = IdleMs;
     }
 
     // Connects and begins to read the room from the sequence after `after` (0: from the
@@ -139,7 +175,11 @@ export class RoomLink {
         let description;
         try {
             const manager = await this.js.jetstreamManager(false);
-            description = (await manager.streams.info(StreamName)).config.description;
+            const config = (await manager.streams.info(StreamName)).config;
+            description = config.description;
+            // A stream made before the live copies is read through its consumer alone.
+            this.republished = config.republish?.dest === LiveDestination &&
+                !config.republish?.headers_only;
         } catch (error) {
             await this.close();
             throw new RoomLinkError('missing', error);
@@ -149,6 +189,17 @@ export class RoomLink {
             throw new RoomLinkError('other-version');
         }
         this.watchStatus();
+        if (this.republished) {
+            // Heard live before the consumer reads what the room holds, so that nothing stored
+            // meanwhile is missed.
+            this.live = this.connection.subscribe(liveSubject(this.room), {
+                callback: (error, message) => {
+                    if (!error && !this.closed) {
+                        this.heard(message);
+                    }
+                },
+            });
+        }
         this.reading = this.read();
         this.presence = this.connection.subscribe(hereSubject(this.room), {
             callback: (error, message) => {
@@ -180,40 +231,129 @@ export class RoomLink {
                 // keeps it on one node): the reading begins again, at another, from where it was.
                 this.messages?.stop();
                 this.callbacks.status?.('found');
+                // What came while the link was down is read from the stream.
+                this.mend();
             }
         }
     }
 
+    // Hands a message on at its place: once, in the stream's order.
+    hand(sequence, message) {
+        this.last = sequence;
+        this.callbacks.message(sequence, message.data, signatureOf(message));
+        this.heardNow();
+        // The copies kept that follow it.
+        for (;;) {
+            const after = [...this.ahead.keys()].sort((a, b) => a - b)[0];
+            if (after === undefined) {
+                return;
+            }
+            const kept = this.ahead.get(after);
+            if (after > this.last && kept.previous !== this.last) {
+                return;
+            }
+            this.ahead.delete(after);
+            if (after > this.last) {
+                this.last = after;
+                this.callbacks.message(after, kept.message.data, signatureOf(kept.message));
+            }
+        }
+    }
+
+    // A live copy: handed on when it follows the last message handed on; kept, and the stream
+    // read, when it is ahead; passed over when it was handed on before. One that is not the
+    // server's word alone has the stream read.
+    heard(message) {
+        const place = livePlace(message.headers, roomSubject(this.room));
+        if (place === null) {
+            this.mend();
+            return;
+        }
+        if (place.sequence <= this.last) {
+            return;
+        }
+        if (place.previous === this.last) {
+            this.hand(place.sequence, message);
+            // The opener's screen has read all there is once its opening has come.
+            if (!this.caught && this.opening) {
+                this.caughtUp();
+            }
+            return;
+        }
+        this.ahead.set(place.sequence, {previous: place.previous, message});
+        if (this.ahead.size > KeptCopies) {
+            this.ahead.delete(Math.min(...this.ahead.keys()));
+        }
+        this.mend();
+    }
+
+    // The stream is to be read on from the last sequence handed on (a reading under way will
+    // bring what is missing).
+    mend() {
+        this.wake?.();
+    }
+
+    // Something was heard: the idle wait begins afresh.
+    heardNow() {
+        this.idleMs = IdleMs;
+        this.armIdle();
+    }
+
+    armIdle() {
+        clearTimeout(this.idle);
+        if (this.republished && !this.closed) {
+            this.idle = setTimeout(() => {
+                this.idleMs = Math.min(this.idleMs * 2, IdleMaxMs);
+                this.armIdle();
+                this.mend();
+            }, this.idleMs);
+        }
+    }
+
     // The room's subject in order with an ordered consumer, which the library makes afresh from
-    // the last sequence handed on whenever the server loses it; a reading that ends while the
-    // room is open begins again from there.
+    // the last sequence handed on whenever the server loses it. Where the stream gives live
+    // copies, the consumer reads until it has caught up, and is made again only to mend a gap;
+    // else it reads on, and a reading that ends while the room is open begins again from there.
     async read() {
         while (!this.closed) {
+            let rested = false;
             try {
                 const consumer = await this.js.consumers.get(StreamName, {
                     filter_subjects: roomSubject(this.room),
                     opt_start_seq: this.last + 1,
                 });
+                const pending = (await consumer.info(true)).num_pending;
                 // A room with nothing more to read when it is opened is read at once.
-                if (!this.caught && !this.opening &&
-                    (await consumer.info(true)).num_pending === 0) {
+                if (!this.caught && !this.opening && pending === 0) {
                     this.caughtUp();
                 }
-                const messages = await consumer.consume({expires: ReadExpiresMs});
-                this.messages = messages;
-                this.watchReading(messages);
-                for await (const message of messages) {
-                    if (this.closed) {
-                        break;
-                    }
-                    // A sequence handed on before is never handed on again.
-                    if (message.seq > this.last) {
-                        this.last = message.seq;
-                        this.callbacks.message(message.seq, message.data, signatureOf(message));
-                        if (!this.caught && message.info.pending === 0) {
-                            this.caughtUp();
+                if (!this.republished || pending > 0) {
+                    const messages = await consumer.consume({expires: ReadExpiresMs});
+                    this.messages = messages;
+                    this.watchReading(messages);
+                    for await (const message of messages) {
+                        if (this.closed) {
+                            break;
+                        }
+                        // A sequence handed on before is never handed on again.
+                        if (message.seq > this.last) {
+                            this.hand(message.seq, message);
+                        }
+                        if (message.info.pending === 0) {
+                            if (!this.caught) {
+                                this.caughtUp();
+                            }
+                            if (this.republished) {
+                                break;  // heard live from here
+                            }
                         }
                     }
+                    messages.stop();
+                }
+                if (this.republished) {
+                    rested = true;
+                    // The consumer goes now rather than when the server gives it up.
+                    await Promise.resolve(consumer.delete?.()).catch(() => {});
                 }
             } catch (error) {
                 if (this.closed) {
@@ -221,11 +361,22 @@ export class RoomLink {
                 }
                 console.warn('Selvarn: reading the room again', error);
             }
-            if (!this.closed) {
+            if (this.closed) {
+                return;
+            }
+            if (rested && this.ahead.size === 0) {
+                // Heard live until a gap, a lost link or a long silence has the stream read.
+                const woken = new Promise((resolve) => {
+                    this.wake = resolve;
+                });
+                this.armIdle();
+                await Promise.race([this.connection.closed(), woken]);
+                this.wake = null;
+            } else {
                 await Promise.race([this.connection.closed(), later(ReconnectWaitMs)]);
-                if (this.connection.isClosed()) {
-                    return;
-                }
+            }
+            if (this.connection.isClosed()) {
+                return;
             }
         }
     }
@@ -272,6 +423,8 @@ export class RoomLink {
 
     async close() {
         this.closed = true;
+        clearTimeout(this.idle);
+        this.wake?.();
         this.messages?.stop?.();
         if (this.connection && !this.connection.isClosed()) {
             await this.connection.close().catch(() => {});
