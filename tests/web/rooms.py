@@ -51,9 +51,11 @@ def closed_port():
 
 class RoomServer:
     """scripts/room-server until stop(); start() again brings it back on the same ports and
-    store, with the rooms it kept."""
+    store, with the rooms it kept. max_per_room: the messages a room may hold (the server's
+    default when None)."""
 
-    def __init__(self):
+    def __init__(self, max_per_room=None):
+        self.max_per_room = max_per_room
         self.store = tempfile.mkdtemp(prefix="selvarn-rooms-")
         atexit.register(shutil.rmtree, self.store, ignore_errors=True)
         self.process = None
@@ -81,9 +83,10 @@ class RoomServer:
     def launch(self):
         """Starts the script and waits for the line that says where it listens (bounded), or its
         end: whether it started."""
+        limit = [] if self.max_per_room is None else ["--max-per-room", str(self.max_per_room)]
         self.process = subprocess.Popen(
             [SCRIPT, "--port", str(self.port), "--ws-port", str(self.ws_port),
-             "--store", self.store],
+             "--store", self.store, *limit],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
         ready = threading.Event()
         lines = []
@@ -116,6 +119,23 @@ class RoomServer:
         self.process.stdout.close()
         self.process.stderr.close()
         self.process = None
+
+    @property
+    def address(self):
+        """The address of the window and selvarn-replay."""
+        return "127.0.0.1:%d" % self.port
+
+    def snapshot(self, folder):
+        """A copy of the stopped server's store in folder, as its disk holds it now."""
+        assert self.process is None, "the server must be stopped"
+        shutil.copytree(self.store, folder, symlinks=True)
+
+    def restore(self, folder):
+        """The stopped server's store as the snapshot in folder held it: what was written since
+        is lost, as a power cut loses what the system had not written out."""
+        assert self.process is None, "the server must be stopped"
+        shutil.rmtree(self.store)
+        shutil.copytree(folder, self.store, symlinks=True)
 
     def close(self):
         self.stop()

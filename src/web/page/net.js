@@ -6,7 +6,7 @@
 import {byId, decimalSeparator, hook, rules} from './dom.js';
 import {commands} from './menus.js';
 import {modal} from './dialogs.js';
-import {draw, forward} from './playback.js';
+import {draw, forward, wait} from './playback.js';
 import {log} from './log.js';
 import {say} from './status.js';
 import {RoomLink, RoomLinkError, bodyHash} from './roomlink.js';
@@ -159,9 +159,14 @@ class RoomGame {
             send(body);
         }
         if (out.alarmMs >= 0) {
-            clearTimeout(room.alarm);
-            room.alarm = setTimeout(() => toRoom((game) => game.take(game.web.alarm())),
-                out.alarmMs);
+            // On the page's one timer, as the session's waits are; a later alarm replaces it.
+            const alarm = room.alarm = {};
+            const current = room;
+            wait(out.alarmMs).then(() => {
+                if (room === current && room.alarm === alarm) {
+                    toRoom((game) => game.take(game.web.alarm()));
+                }
+            });
         }
         showSeats();
         // The log was the offline game's or another room's: it goes first.
@@ -222,9 +227,24 @@ async function hereNow() {
     }
 }
 
+// Whether this screen may free a seat another screen holds: its holder's device is gone (not
+// heard), and this screen has the opener's rights, or the seat is the opener's and this screen
+// holds a seat (over half of the other holders free it). The room judges it all the same.
+function mayFree(seats, seat) {
+    const held = seats[seat];
+    if (!held || held.holder === '' || held.mine || held.connected) {
+        return false;
+    }
+    if (room.web.opener()) {
+        return true;
+    }
+    const opener = seats.findIndex((other, n) => n > 0 && other.holder !== '' && other.opener);
+    return opener === seat && seats.some((other) => other?.mine);
+}
+
 // The seats in the Nett menu: shown while in a room, up to its players, each with its holder's
 // name and whether the holder's screen is heard; checked when this screen plays it; one another
-// screen holds cannot be chosen.
+// screen holds cannot be chosen, unless its device is gone and this screen may free it.
 function showSeats() {
     const seats = room ? room.web.seats() : [];
     const players = room ? room.web.players() : 0;
@@ -233,11 +253,15 @@ function showSeats() {
         const item = byId(`mnuRoomSeat${seat}`);
         item.hidden = room === null || seat > players;
         const held = seats[seat];
+        const free = room !== null && seat <= players && mayFree(seats, seat);
         item.setAttribute('aria-checked', String(Boolean(held?.mine)));
         item.setAttribute('aria-disabled', String(Boolean(held && held.holder !== '' &&
-            !held.mine)));
+            !held.mine && !free)));
+        item.dataset.free = String(free);
         item.querySelector('.holder').textContent = !held || held.holder === '' ? ''
-            : held.mine ? `: ${held.name}` : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
+            : held.mine ? `: ${held.name}`
+            : free ? `: ${held.name}, ikke tilkoblet – frigi plassen`
+            : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
     }
     byId('mnuRoomLeave').setAttribute('aria-disabled', String(room === null));
     byId('mnuNew').setAttribute('aria-disabled', String(room !== null));
@@ -314,7 +338,7 @@ function leave(fresh) {
     const left = room;
     room = null;
     clearInterval(left.here);
-    clearTimeout(left.alarm);
+    left.alarm = null;
     left.link.close();
     left.game.delete();
     rules.game = left.offline;
@@ -438,7 +462,8 @@ commands.mnuRoomLeave = () => {
     }
 };
 
-// Nett > Spiller n: a free seat is taken (with the player's name), one's own given up.
+// Nett > Spiller n: a free seat is taken (with the player's name), one's own given up, and one
+// whose device is gone freed.
 for (let seat = 1; seat <= 6; seat++) {
     const item = byId(`mnuRoomSeat${seat}`);
     commands[item.id] = async () => {
@@ -447,6 +472,10 @@ for (let seat = 1; seat <= 6; seat++) {
         }
         if (item.getAttribute('aria-checked') === 'true') {
             toRoom((game) => game.take(game.web.giveUp(seat)));
+            return;
+        }
+        if (item.dataset.free === 'true') {
+            toRoom((game) => game.take(game.web.freeSeat(seat)));
             return;
         }
         const name = await askName();
