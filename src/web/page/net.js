@@ -170,13 +170,36 @@ class RoomGame {
         }
         showSeats();
         // The log was the offline game's or another room's: it goes first.
-        return out.reset ? [clearLog(), ...out.steps] : out.steps;
+        const steps = out.reset ? [clearLog(), ...out.steps] : out.steps;
+        return room.held === null ? steps : hold(steps);
     }
 }
 
-// A step that empties the log, as the rules' steps edit it.
-const clearLog = () => ({kind: 'edit', text: '', value: 0, cut: log.text.length, append: '',
-    lines: [], target: '', begins: '', seats: []});
+// An edit of the log's whole text, as the rules' steps edit it: the log cut whole, then `text`.
+const editLog = (text) => ({kind: 'edit', text: '', value: 0, cut: log.text.length,
+    append: text, lines: [], target: '', begins: '', seats: []});
+const clearLog = () => editLog('');
+
+// Joining, the room's history is read and played before the game is shown as it stands: the
+// log's edits meanwhile go into a text of their own and the other steps wait, so that the log
+// is drawn once, when the room is read (caughtUp).
+function hold(steps) {
+    for (const step of steps) {
+        if (step.kind === 'edit') {
+            room.held.text = room.held.text.slice(step.cut) + step.append;
+        } else {
+            room.held.steps.push(step);
+        }
+    }
+    return [];
+}
+
+// What was held, as one edit of the log and the other steps in order; nothing is held after.
+function heldSteps() {
+    const {text, steps} = room.held;
+    room.held = null;
+    return [editLog(text), ...steps];
+}
 
 // Hands the room something to do in its turn, as the page hands its game input.
 function toRoom(work) {
@@ -286,7 +309,8 @@ async function enterRoom(address, id, opener) {
                 leave(false);
                 return [];
             }
-            return game.take(game.web.caughtUp());
+            const steps = game.take(game.web.caughtUp());
+            return room.held === null ? steps : heldSteps();
         }),
         presence: (bytes, signature) => toRoom((game) => {
             const key = keyOf(bytes);
@@ -314,7 +338,8 @@ async function enterRoom(address, id, opener) {
         (body, signature, publicKey) => verify(signature, body, publicKey));
     const game = new RoomGame(web);
     room = {id, address, link, key, web, game, offline: rules.game, retry: false,
-        heard: new Map(), alarm: null, here: setInterval(hereNow, HereMs)};
+        heard: new Map(), alarm: null, here: setInterval(hereNow, HereMs),
+        held: {text: log.text, steps: []}};
     rules.game = game;
     showSeats();
     hereNow();
@@ -440,13 +465,22 @@ commands.mnuRoomOpen = async () => {
         return;
     }
     lastServer = address;
-    const [high, low] = crypto.getRandomValues(new Uint32Array(2));
+    // A page loaded with a seed (?seed=N) opens its room with that seed, as selvarn-replay
+    // --open --seed N does; else the seed is random.
+    const [high, low] = hook.seeded ? seedHalves(new URLSearchParams(location.search).get('seed'))
+        : crypto.getRandomValues(new Uint32Array(2));
     const opening = entered.web.openingBody(high, low, Number(count), name);
     send(opening);
     history.replaceState(null, '', '#' + link.slice(link.indexOf('#') + 1));
     hook.roomLink = link;
     await showLink(link);
 };
+
+// A seed's two 32-bit halves (a JavaScript number holds 53 bits).
+function seedHalves(text) {
+    const seed = BigInt(text);
+    return [Number(seed >> 32n), Number(seed & 0xffffffffn)];
+}
 
 commands.mnuRoomJoin = async () => {
     const text = await ask('Bli med i rom', 'Lenken til rommet', '');
