@@ -480,7 +480,9 @@ const [ws, room, messages, done] = arguments;
 
 # Joins the room of a link as a player does (Nett > Bli med i rom…, the link typed, OK) and
 # times it from OK to the frame after the whole game is drawn (the room read, nothing waiting),
-# counting the frames in which the log changed meanwhile: [ms, frames, entries].
+# counting the frames in which the log changed meanwhile: [ms, frames, entries, whether the page
+# only watches (a fixture made by another build's computer is out of step from its first computer
+# entry on)].
 JOIN = """
 const [link, done] = arguments;
 const byId = (id) => document.getElementById(id);
@@ -519,7 +521,8 @@ const ask = () => {
             channel.port1.onmessage = () => {
                 const ms = performance.now() - start;
                 finished = true;
-                done([ms, frames + (changed ? 1 : 0), selvarn.rooms.room().web.entries().length]);
+                const web = selvarn.rooms.room().web;
+                done([ms, frames + (changed ? 1 : 0), web.entries().length, web.watching()]);
             };
             channel.port2.postMessage(0);
         });
@@ -565,7 +568,10 @@ def room_joins(page_url, server, fixture, joins):
             driver.get(page_url)
             if driver.execute_async_script(WAIT_READY) is not True:
                 raise RuntimeError("the page did not start")
-            ms, drawn, read = driver.execute_async_script(JOIN, link)
+            ms, drawn, read, watching = driver.execute_async_script(JOIN, link)
+            if watching:
+                raise RuntimeError("the page went out of step joining the fixture's room (made"
+                                   " by another build: selvarn_room_bench --make-fixture FILE)")
             times.append(ms)
             frames.append(drawn)
             entries.append(read)
@@ -575,11 +581,11 @@ def room_joins(page_url, server, fixture, joins):
 
 
 class RoomTable(Table):
-    """One browser with one page that opened a room on the server and holds both its seats, its
-    game seeded (the page's seed parameter seeds the room it opens) and its pauses off. Each
-    entry typed is sent, read back and counted before the next is typed."""
+    """One browser with one page that opened a room of `players` on the server and holds all its
+    seats, its game seeded (the page's seed parameter seeds the room it opens) and its pauses
+    off. Each entry typed is sent, read back and counted before the next is typed."""
 
-    def __init__(self, url, server, phone=False):
+    def __init__(self, url, server, players, phone=False):
         self.driver = open_browser(phone=phone)
         self.driver.get(url)
         ready = self.driver.execute_async_script(WAIT_READY)
@@ -591,16 +597,19 @@ class RoomTable(Table):
         for prompt, answer in (("Tjenerens adresse", server.ws),
                                ("Tjenerens adresse for vinduet og selvarn-replay",
                                 server.address),
-                               ("Antall spillere (2-6)", "2"), ("Navnet ditt i rommet", "A")):
+                               ("Antall spillere (2-6)", str(players)),
+                               ("Navnet ditt i rommet", "A")):
             self.answer(prompt, answer)
         until(self.driver, "document.getElementById('RoomDialog').open &&"
               " document.getElementById('RoomEntry').readOnly")
         self.driver.execute_script("document.getElementById('RoomOk').click()")
-        until(self.driver, "selvarn.rooms.room() && selvarn.rooms.room().web.opened() &&"
-              " !document.getElementById('mnuRoomSeat2').hidden")
-        self.driver.execute_script("document.getElementById('mnuRoomSeat2').click()")
-        self.answer("Navnet ditt i rommet", "B")
-        until(self.driver, "selvarn.rooms.room().web.seats()[2].mine")
+        until(self.driver, "selvarn.rooms.room() && selvarn.rooms.room().web.opened()")
+        for seat in range(2, players + 1):
+            until(self.driver, "!document.getElementById('mnuRoomSeat%d').hidden" % seat)
+            self.driver.execute_script(
+                "document.getElementById('mnuRoomSeat%d').click()" % seat)
+            self.answer("Navnet ditt i rommet", "A")
+            until(self.driver, "selvarn.rooms.room().web.seats()[%d].mine" % seat)
         # Rediger, then the pause switch, with the mouse as a player would.
         self.driver.find_element("id", "mnuColor").click()
         self.driver.find_element("id", "mnuStopp").click()
@@ -641,7 +650,7 @@ def room_phone(page_url, edits_url, server, entries, turn_ends, count):
     times as play() gives them, by table."""
     tables = {}
     try:
-        tables["room"] = RoomTable(page_url, server, phone=True)
+        tables["room"] = RoomTable(page_url, server, int(entries[0]), phone=True)
         tables["edits"] = Table(edits_url, switch_pauses_off=False, phone=True)
         return play(tables, entries, turn_ends, count)
     finally:

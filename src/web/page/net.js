@@ -211,7 +211,8 @@ function toRoom(work) {
 async function send(body) {
     const current = room;
     const signature = hex(await current.key.sign(body));
-    const answer = await current.link.publish(body, signature, current.web.lastSequence());
+    const answer = await current.link.publish(body, signature, current.web.lastSequence(),
+        rules.module.bodyHash(body));
     if (current !== room || answer.refused === undefined) {
         return;
     }
@@ -271,23 +272,36 @@ function mayFree(seats, seat) {
 function showSeats() {
     const seats = room ? room.web.seats() : [];
     const players = room ? room.web.players() : 0;
-    byId('mnuRoomLine').hidden = room === null;
+    change(byId('mnuRoomLine'), 'hidden', room === null);
     for (let seat = 1; seat <= 6; seat++) {
         const item = byId(`mnuRoomSeat${seat}`);
-        item.hidden = room === null || seat > players;
+        change(item, 'hidden', room === null || seat > players);
         const held = seats[seat];
         const free = room !== null && seat <= players && mayFree(seats, seat);
-        item.setAttribute('aria-checked', String(Boolean(held?.mine)));
-        item.setAttribute('aria-disabled', String(Boolean(held && held.holder !== '' &&
-            !held.mine && !free)));
-        item.dataset.free = String(free);
-        item.querySelector('.holder').textContent = !held || held.holder === '' ? ''
+        mark(item, 'aria-checked', Boolean(held?.mine));
+        mark(item, 'aria-disabled', Boolean(held && held.holder !== '' && !held.mine && !free));
+        change(item.dataset, 'free', String(free));
+        change(item.querySelector('.holder'), 'textContent', !held || held.holder === '' ? ''
             : held.mine ? `: ${held.name}`
             : free ? `: ${held.name}, ikke tilkoblet – frigi plassen`
-            : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
+            : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`);
     }
-    byId('mnuRoomLeave').setAttribute('aria-disabled', String(room === null));
-    byId('mnuNew').setAttribute('aria-disabled', String(room !== null));
+    mark(byId('mnuRoomLeave'), 'aria-disabled', room === null);
+    mark(byId('mnuNew'), 'aria-disabled', room !== null);
+}
+
+// The menu is shown again after every message the room reads: only what changed is written, so
+// that an entry's turn lays out and paints no more than the log.
+function change(element, property, value) {
+    if (element[property] !== value) {
+        element[property] = value;
+    }
+}
+
+function mark(element, attribute, on) {
+    if (element.getAttribute(attribute) !== String(on)) {
+        element.setAttribute(attribute, String(on));
+    }
 }
 
 // Opens the connection to a room and puts this screen in it; null when the server cannot be
