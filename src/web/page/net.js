@@ -281,13 +281,24 @@ function showSeats() {
         mark(item, 'aria-checked', Boolean(held?.mine));
         mark(item, 'aria-disabled', Boolean(held && held.holder !== '' && !held.mine && !free));
         change(item.dataset, 'free', String(free));
-        change(item.querySelector('.holder'), 'textContent', !held || held.holder === '' ? ''
-            : held.mine ? `: ${held.name}`
-            : free ? `: ${held.name}, ikke tilkoblet – frigi plassen`
-            : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`);
+        change(item.querySelector('.holder'), 'textContent', holderText(held, free));
     }
     mark(byId('mnuRoomLeave'), 'aria-disabled', room === null);
     mark(byId('mnuNew'), 'aria-disabled', room !== null);
+}
+
+// What a seat's item says after "Spiller n": its holder, and whether the holder's screen is heard.
+function holderText(held, free) {
+    if (!held || held.holder === '') {
+        return '';
+    }
+    if (held.mine) {
+        return `: ${held.name}`;
+    }
+    if (free) {
+        return `: ${held.name}, ikke tilkoblet – frigi plassen`;
+    }
+    return `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
 }
 
 // The menu is shown again after every message the room reads: only what changed is written, so
