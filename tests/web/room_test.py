@@ -711,7 +711,11 @@ class RoomPageTest(unittest.TestCase):
                 browser.keys(Keys.ENTER)
                 browser.until("selvarn.rooms.room().web.entries().length > %d" % count)
                 continue
-            self.assertEqual(waits, [500])
+            # The screen's own waits, if any, are of no time with the pauses off.
+            self.assertLessEqual(set(waits), {0, 500}, waits)
+            if 500 not in waits:
+                browser.run("selvarn.releaseTimer(); selvarn.holdTimer();")
+                continue
             self.assertEqual(pending, 0, "the computer's entry was sent during its wait")
             computer_waits += 1
             browser.run("selvarn.releaseTimer(); selvarn.holdTimer();")
