@@ -211,6 +211,17 @@ class RoomPageTest(unittest.TestCase):
         self.assertTrue(first[2])
         other = self.call(browser, script % json.dumps("room-b"))
         self.assertNotEqual(other[0], first[0])
+        # Many rooms' keys in a row are all made, each its own (WebKitGTK's WebCrypto fails now
+        # and then to make one: the page asks again).
+        keys = self.call(browser, """(async () => {
+            const keys = [];
+            for (let n = 0; n < 300; n++) {
+                keys.push((await selvarn.rooms.roomKey('many-' + n)).publicHex);
+            }
+            return keys;
+        })()""")
+        self.assertEqual(len(set(keys)), 300)
+        self.assertTrue(all(len(key) == 64 for key in keys))
         browser.reload()
         self.assertEqual(self.call(browser, script % json.dumps("room-a")), first)
         if first[1] == "webcrypto":

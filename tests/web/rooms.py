@@ -62,6 +62,7 @@ class RoomServer:
         self.started = False
         self.tried = set()
         self.port = self.ws_port = None
+        self.holders = []
         self.start()
 
     @property
@@ -73,12 +74,35 @@ class RoomServer:
             if self.port is None:
                 self.port, self.ws_port = free_port_pair(self.tried)
                 self.tried.add(self.port)
+                try:
+                    self.hold_ports()
+                except OSError:  # taken since it was probed
+                    self.release_ports()
+                    self.port = self.ws_port = None
+                    continue
             if self.launch():
                 self.started = True
                 return
             if self.started:
                 raise RuntimeError("the room server did not start again on its ports")
+            self.release_ports()
             self.port = self.ws_port = None
+
+    def hold_ports(self):
+        """Keeps the server's ports from the other tests, also while it is stopped: a socket
+        bound to each before the server listens (reusing the address, as nats-server does, and
+        never listening) makes another test's probe of the port fail, and lets this server bind
+        it, again and again."""
+        for port in (self.port, self.ws_port):
+            holder = socket.socket()
+            holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            holder.bind(("127.0.0.1", port))
+            self.holders.append(holder)
+
+    def release_ports(self):
+        for holder in self.holders:
+            holder.close()
+        self.holders = []
 
     def launch(self):
         """Starts the script and waits for the line that says where it listens (bounded), or its
@@ -139,4 +163,5 @@ class RoomServer:
 
     def close(self):
         self.stop()
+        self.release_ports()
         shutil.rmtree(self.store, ignore_errors=True)
