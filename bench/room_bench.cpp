@@ -199,10 +199,12 @@ struct Screen {
                 handle(room->receive(event->message));
             } else if (event->kind == ClientEvent::Kind::CaughtUp) {
                 handle(room->caughtUp());
+                caughtUp = true;
             }
         }
         return true;
     }
+    bool caughtUp = false;  // the room's history is read
     std::unique_ptr<NatsClient> client;
     KeyPair key;
     std::unique_ptr<Room> room;
@@ -401,12 +403,21 @@ int main(int argc, char** argv) {
             const auto start = Clock::now();
             Screen joiner(server.address(), fixtureId, FixedKey(40 + j), verifier);
             bool caught = false;
+            // Read to its end: the stream's sequences are the server's, shared with the other
+            // rooms (the room of the entries above came first), so the end is the client's word.
             joiner.until([&] {
-                return caught = joiner.room->lastSequence() >= messages && joiner.room->opened() &&
+                return caught = joiner.caughtUp && joiner.room->opened() &&
                                 !joiner.room->screen().busy() && joiner.room->typed().empty();
             });
             if (!caught) {
                 std::cerr << "the join did not catch up\n";
+                return 1;
+            }
+            // The fixture is a game every screen of this build counts to its end: one made by
+            // another computer is passed over from its first computer entry on.
+            if (joiner.room->watching() || joiner.room->judged().Phase != Phase::NewGame) {
+                std::cerr << "the join did not count the fixture's game to its victory (made"
+                             " by another build: selvarn_room_bench --make-fixture FILE)\n";
                 return 1;
             }
             joinsMs.push_back(Ms(Clock::now() - start));

@@ -13,18 +13,27 @@ ratio, what the game and its page add to the log's own cost. And the page's own
 time of a turn in Firefox ESR and in WebKit (WebKitGTK), driven as the page's tests drive them.
 All times are taken inside the pages with performance.now() and requestAnimationFrame.
 
+In a room too, through a room server of the game's own (scripts/room-server, Debian's nats-server,
+on the loopback address): joining the recorded finished six-seat game of the fixture
+(bench/fixtures/six-seats-room.txt), from the link given to the whole game drawn, and how many
+frames drew the log meanwhile (once is the aim); and the phone ratio again with the page playing
+both seats of a room it opened (each entry sent, read back from the server and counted before it
+is shown), side by side with the same edits page.
+
 Chromium runs with its frame rate unlimited (no wait for a 60 Hz vsync), so that a turn's time is
 the page's work and the browser's frame, as the window benchmarks' Xvfb has no vsync either.
 
 Writes one JSON object of figures (bench/run prints them):
   web_bench.py --page build/web/index.html --module build/web/src/web/selvarn-web.js \\
       --replay selvarn-replay --entries entries.txt --turn-ends turns.txt --work DIR \\
-      --out web.json [--turns N] [--loads N]
+      --out web.json [--turns N] [--loads N] [--room-server scripts/room-server
+      --room-ports 14560-14579 --room-fixture bench/fixtures/six-seats-room.txt]
 """
 
 import argparse
 import gzip
 import json
+import os
 import pathlib
 import statistics
 import subprocess
@@ -70,10 +79,13 @@ addEventListener('keydown', (event) => {
     window.__bench.armed = false;
     const start = event.timeStamp;
     const input = document.getElementById('Text2');
+    // In a room the entry is shown once it is read back from the server and counted.
+    const before = window.__bench.room ? window.selvarn.entries : null;
     // The page clears its input line at Enter and is busy until the entry is handled; the
     // plain page clears its line once it has handled the entry.
     const check = () => {
-        if (input.value !== '' || window.selvarn.busy === true) {
+        if (input.value !== '' || window.selvarn.busy === true ||
+            (before !== null && window.selvarn.entries === before)) {
             requestAnimationFrame(check);
             return;
         }
@@ -428,6 +440,224 @@ def other_engine(engine, page_path, seed, entries, turn_ends, count):
         browser.close()
 
 
+# --- Rooms ---
+
+# The room id the fixture was recorded in.
+FIXTURE_ROOM = "selvarnbenchsixseatsroomaa"
+
+
+def until(driver, condition, timeout=120):
+    """Waits until a condition of the page holds (looked at every 5 ms)."""
+    driver.set_script_timeout(timeout)
+    result = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "const look = () => { try { if (%s) { done(true); return; } }"
+        " catch (error) { done(String(error)); return; } setTimeout(look, 5); }; look();"
+        % condition)
+    driver.set_script_timeout(60)
+    if result is not True:
+        raise RuntimeError(f"the page failed while waiting for {condition}: {result}")
+
+
+# Publishes the fixture's messages with their signatures, in order, each expecting the one
+# before it: [the last sequence, whether every one was stored].
+LOAD_FIXTURE = """
+const [ws, room, messages, done] = arguments;
+(async () => {
+    const link = new selvarn.rooms.RoomLink(ws, room, {message: () => {}});
+    await link.open(0, true);
+    let last = 0;
+    let stored = true;
+    for (const [signature, body] of messages) {
+        const answer = await link.publish(new TextEncoder().encode(body), signature, last);
+        stored &&= answer.sequence === last + 1;
+        last = answer.sequence ?? last;
+    }
+    await link.close();
+    return [last, stored];
+})().then(done, (error) => done(String(error)));
+"""
+
+# Joins the room of a link as a player does (Nett > Bli med i rom…, the link typed, OK) and
+# times it from OK to the frame after the whole game is drawn (the room read, nothing waiting),
+# counting the frames in which the log changed meanwhile: [ms, frames, entries, whether the page
+# only watches (a fixture made by another build's computer is out of step from its first computer
+# entry on)].
+JOIN = """
+const [link, done] = arguments;
+const byId = (id) => document.getElementById(id);
+let changed = false;
+let frames = 0;
+let finished = false;
+new MutationObserver(() => { changed = true; }).observe(byId('Text1'),
+    {childList: true, subtree: true, characterData: true});
+const frame = () => {
+    if (changed) {
+        frames++;
+        changed = false;
+    }
+    if (!finished) {
+        requestAnimationFrame(frame);
+    }
+};
+byId('mnuRoomJoin').click();
+const ask = () => {
+    if (!byId('RoomDialog').open) {
+        setTimeout(ask, 1);
+        return;
+    }
+    byId('RoomEntry').value = link;
+    requestAnimationFrame(frame);
+    const start = performance.now();
+    byId('RoomOk').click();
+    const look = () => {
+        const read = selvarn.roomSaid.some((line) => line.startsWith('Rommet er lest inn'));
+        if (!read || selvarn.busy) {
+            setTimeout(look, 1);
+            return;
+        }
+        requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => {
+                const ms = performance.now() - start;
+                finished = true;
+                const web = selvarn.rooms.room().web;
+                done([ms, frames + (changed ? 1 : 0), web.entries().length, web.watching()]);
+            };
+            channel.port2.postMessage(0);
+        });
+    };
+    look();
+};
+ask();
+"""
+
+
+def read_fixture(path):
+    messages = []
+    for line in path.read_text(encoding="utf-8").split("\n"):
+        if line:
+            signature, body = line.split(" ", 1)
+            messages.append([signature, body])
+    return messages
+
+
+def room_joins(page_url, server, fixture, joins):
+    """The fixture loaded into the server once, then joined joins times, each by a page loaded
+    afresh: the times, the frames that drew the log, and the entries read, by join."""
+    messages = read_fixture(fixture)
+    loader = open_browser()
+    try:
+        loader.get(page_url)
+        if loader.execute_async_script(WAIT_READY) is not True:
+            raise RuntimeError("the page did not start")
+        loader.set_script_timeout(600)
+        last, stored = loader.execute_async_script(LOAD_FIXTURE, server.ws, FIXTURE_ROOM,
+                                                   messages)
+        if not stored or last != len(messages):
+            raise RuntimeError(f"the fixture did not load: {last} of {len(messages)} stored")
+    finally:
+        loader.quit()
+    link = f"{page_url}#v=1&room={FIXTURE_ROOM}&ws={server.ws}"
+    times, frames, entries = [], [], []
+    driver = open_browser()
+    try:
+        driver.set_script_timeout(120)
+        for _ in range(joins):
+            driver.get("about:blank")
+            driver.get(page_url)
+            if driver.execute_async_script(WAIT_READY) is not True:
+                raise RuntimeError("the page did not start")
+            ms, drawn, read, watching = driver.execute_async_script(JOIN, link)
+            if watching:
+                raise RuntimeError("the page went out of step joining the fixture's room (made"
+                                   " by another build: selvarn_room_bench --make-fixture FILE)")
+            times.append(ms)
+            frames.append(drawn)
+            entries.append(read)
+    finally:
+        driver.quit()
+    return times, frames, entries, len(messages)
+
+
+class RoomTable(Table):
+    """One browser with one page that opened a room of `players` on the server and holds all its
+    seats, its game seeded (the page's seed parameter seeds the room it opens) and its pauses
+    off. Each entry typed is sent, read back and counted before the next is typed."""
+
+    def __init__(self, url, server, players, phone=False):
+        self.driver = open_browser(phone=phone)
+        self.driver.get(url)
+        ready = self.driver.execute_async_script(WAIT_READY)
+        if ready is not True:
+            raise RuntimeError(f"{url} did not start: {ready}")
+        self.typed = 0
+        # Nett > Opprett rom…: the server, its address for the window, two players, a name.
+        self.driver.execute_script("document.getElementById('mnuRoomOpen').click()")
+        for prompt, answer in (("Tjenerens adresse", server.ws),
+                               ("Tjenerens adresse for vinduet og selvarn-replay",
+                                server.address),
+                               ("Antall spillere (2-6)", str(players)),
+                               ("Navnet ditt i rommet", "A")):
+            self.answer(prompt, answer)
+        until(self.driver, "document.getElementById('RoomDialog').open &&"
+              " document.getElementById('RoomEntry').readOnly")
+        self.driver.execute_script("document.getElementById('RoomOk').click()")
+        until(self.driver, "selvarn.rooms.room() && selvarn.rooms.room().web.opened()")
+        for seat in range(2, players + 1):
+            until(self.driver, "!document.getElementById('mnuRoomSeat%d').hidden" % seat)
+            self.driver.execute_script(
+                "document.getElementById('mnuRoomSeat%d').click()" % seat)
+            self.answer("Navnet ditt i rommet", "A")
+            until(self.driver, "selvarn.rooms.room().web.seats()[%d].mine" % seat)
+        # Rediger, then the pause switch, with the mouse as a player would.
+        self.driver.find_element("id", "mnuColor").click()
+        self.driver.find_element("id", "mnuStopp").click()
+        until(self.driver, "selvarn.pauseMs() === 0 && !selvarn.busy")
+        self.driver.execute_script(TURN_PROBE + "window.__bench.room = true;")
+        self.input = self.driver.find_element("id", "Text2")
+        self.input.click()
+
+    def answer(self, prompt, text):
+        until(self.driver, "document.getElementById('RoomDialog').open &&"
+              " document.getElementById('RoomPrompt').textContent === %s" % json.dumps(prompt))
+        self.driver.execute_script("document.getElementById('RoomEntry').value = arguments[0];"
+                                   "document.getElementById('RoomOk').click()", text)
+
+    def counted(self):
+        until(self.driver, "selvarn.entries === %d && !selvarn.busy &&"
+              " selvarn.rooms.room().web.pending().length === 0" % self.typed)
+
+    def type(self, text, arm=False):
+        *lines, rest = text.split(Keys.ENTER)
+        for line in lines:
+            self.input.send_keys(line + Keys.ENTER)
+            self.typed += 1
+            self.counted()
+        if rest:
+            self.input.send_keys(rest)
+        return self.driver.execute_async_script(WAIT_IDLE, arm)
+
+    def timed_enter(self):
+        self.typed += 1
+        timed = super().timed_enter()
+        self.counted()
+        return timed
+
+
+def room_phone(page_url, edits_url, server, entries, turn_ends, count):
+    """The page in a room on the slowed phone, side by side with the same edits page: the
+    times as play() gives them, by table."""
+    tables = {}
+    try:
+        tables["room"] = RoomTable(page_url, server, int(entries[0]), phone=True)
+        tables["edits"] = Table(edits_url, switch_pauses_off=False, phone=True)
+        return play(tables, entries, turn_ends, count)
+    finally:
+        for table in tables.values():
+            table.quit()
+
+
 COMPUTER_PAGE = """<!DOCTYPE html>
 <html lang="nb"><head><meta charset="utf-8"><title>Datamaskin</title></head>
 <body><script src="%s"></script></body></html>
@@ -503,6 +733,14 @@ def main():
                         help="all-computer games whose entries are timed")
     parser.add_argument("--seed", type=int, default=7001,
                         help="the seed the entries were made for")
+    parser.add_argument("--room-server", type=pathlib.Path,
+                        help="scripts/room-server: the page in a room too")
+    parser.add_argument("--room-ports", default="14560-14579",
+                        help="the loopback ports the room server may take")
+    parser.add_argument("--room-fixture", type=pathlib.Path,
+                        default=pathlib.Path(__file__).with_name("fixtures") / "six-seats-room.txt")
+    parser.add_argument("--room-joins", type=int, default=7,
+                        help="joins of the fixture's room that are timed")
     args = parser.parse_args()
 
     work = args.work or pathlib.Path(tempfile.mkdtemp(prefix="selvarn-web-bench-"))
@@ -571,7 +809,52 @@ def main():
     result["web_computer_entry_p99_ms"] = percentile(times, 0.99)
     print(f"the computer's entries in the page: p99 {result['web_computer_entry_p99_ms']:.3f} ms"
           f" over {len(times)}", flush=True)
+    if args.room_server:
+        result.update(in_a_room(args, page_url, seeded, edits_page, entries, turn_ends))
     args.out.write_text(json.dumps(result, indent=1) + "\n")
+
+
+def in_a_room(args, page_url, seeded, edits_page, entries, turn_ends):
+    """Joining the fixture's room, and the phone ratio in a room: the figures."""
+    os.environ["SELVARN_ROOM_SERVER"] = str(args.room_server.resolve())
+    os.environ["SELVARN_ROOM_PORTS"] = args.room_ports
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+    import rooms
+    result = {}
+    server = rooms.RoomServer()
+    try:
+        times, frames, read, messages = room_joins(page_url, server, args.room_fixture,
+                                                   args.room_joins)
+        result["web_room_join_replay_ms"] = statistics.median(times)
+        result["web_room_join_replay_min_ms"] = min(times)
+        result["web_room_join_replay_max_ms"] = max(times)
+        result["web_room_join_joins"] = len(times)
+        result["web_room_join_log_draws_max"] = max(frames)
+        result["web_room_join_entries"] = read[0]
+        result["web_room_join_fixture_messages"] = messages
+        if len(set(read)) != 1:
+            raise RuntimeError(f"the joins read different games: {read} entries")
+        print(f"joining the fixture's room ({messages} messages, {read[0]} entries) in the"
+              f" page: median {result['web_room_join_replay_ms']:.1f} ms, max"
+              f" {result['web_room_join_replay_max_ms']:.1f} ms over {len(times)} joins;"
+              f" the log drawn in {max(frames)} frame(s) at most", flush=True)
+        on_phone = room_phone(page_url + seeded, edits_page.resolve().as_uri(), server, entries,
+                              turn_ends, args.phone_turns)
+    finally:
+        server.close()
+    result["room_cpu4_turns"] = len(on_phone["room"]["painted"])
+    report(result, "room_cpu4_", on_phone["room"])
+    report(result, "room_edits_cpu4_", on_phone["edits"])
+    for p in ("p50", "p99"):
+        result["room_phone_ratio_" + p] = (result["room_cpu4_" + p + "_ms"] /
+                                           max(result["room_edits_cpu4_" + p + "_ms"], 1e-3))
+    print(f"turns on a phone in a room: p50 {result['room_cpu4_p50_ms']:.2f} ms, p99"
+          f" {result['room_cpu4_p99_ms']:.2f} ms; the same edits without the game p50"
+          f" {result['room_edits_cpu4_p50_ms']:.2f} ms, p99"
+          f" {result['room_edits_cpu4_p99_ms']:.2f} ms (ratio p50"
+          f" {result['room_phone_ratio_p50']:.2f}, p99 {result['room_phone_ratio_p99']:.2f})",
+          flush=True)
+    return result
 
 
 if __name__ == "__main__":

@@ -119,6 +119,10 @@ int Room::players() const {
     return opened() ? state_->opening.players : 0;
 }
 
+const std::string& Room::opener() const {
+    return state_->opener;
+}
+
 std::uint64_t Room::seed() const {
     return state_->opening.seed;
 }
@@ -445,9 +449,8 @@ void Room::countBody(const Body& body, Output& out) {
             step.kind = Step::Kind::Computer;
             step.value = std::clamp<int>(s.screen->game().PlayerCount, 0, kMaxSeats);
             for (int i = 1; i <= kMaxSeats; ++i) {
-                if (seats_[static_cast<std::size_t>(i)].computer) {
-                    step.text += static_cast<char>('0' + i);
-                }
+                step.seats[static_cast<std::size_t>(i)] =
+                    seats_[static_cast<std::size_t>(i)].computer;
             }
             out.steps.push_back(std::move(step));
             if (live) {
@@ -478,11 +481,9 @@ void Room::keep(Steps steps, Output& out) {
         }
         if (step.kind == Step::Kind::Computer) {
             // The Datamaskin menu follows the room's seats, not the screen's session's.
-            step.text.clear();
             for (int i = 1; i <= kMaxSeats; ++i) {
-                if (seats_[static_cast<std::size_t>(i)].computer) {
-                    step.text += static_cast<char>('0' + i);
-                }
+                step.seats[static_cast<std::size_t>(i)] =
+                    seats_[static_cast<std::size_t>(i)].computer;
             }
         }
         if (s.catchingUp && (step.kind == Step::Kind::Show || step.kind == Step::Kind::Announce ||

@@ -180,6 +180,9 @@ class Room {
     bool outOfStep() const { return outOfStep_; }
     // Seats 1 to 6 (index 0 unused).
     const std::array<Seat, 7>& seats() const { return seats_; }
+    // The key with the opener's rights (the opening's, until they pass on), in hex; empty
+    // before the opening.
+    const std::string& opener() const;
     // The bodies this screen published that are not read back yet: the client sends them again
     // (with the same bytes) when the server is back or refused them.
     std::vector<std::string> pending() const;

@@ -143,7 +143,8 @@ class WebRoom {
         return Bytes(room_.openingBody(seed, players, name));
     }
 
-    // Seats 1 to 6 (index 0 unused): {holder, name, mine, computer, connected}.
+    // Seats 1 to 6 (index 0 unused): {holder, name, mine, computer, connected, opener (the
+    // holder has the opener's rights)}.
     val seats() const {
         val list = val::array();
         for (const room::Seat& seat : room_.seats()) {
@@ -153,10 +154,13 @@ class WebRoom {
             one.set("mine", seat.mine);
             one.set("computer", seat.computer);
             one.set("connected", seat.connected);
+            one.set("opener", !seat.holder.empty() && seat.holder == room_.opener());
             list.call<void>("push", one);
         }
         return list;
     }
+    // Whether this screen holds the opener's rights: it frees seats whose devices are gone.
+    bool opener() const { return room_.opened() && room_.opener() == room_.key(); }
     double lastSequence() const { return static_cast<double>(room_.lastSequence()); }
     val pending() const { return Strings(room_.pending()); }
     val entries() const {
@@ -263,6 +267,7 @@ EMSCRIPTEN_BINDINGS(selvarn_web_room) {
         .function("heartbeat", &WebRoom::heartbeat)
         .function("openingBody", &WebRoom::openingBody)
         .function("seats", &WebRoom::seats)
+        .function("opener", &WebRoom::opener)
         .function("lastSequence", &WebRoom::lastSequence)
         .function("pending", &WebRoom::pending)
         .function("entries", &WebRoom::entries)

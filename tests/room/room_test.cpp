@@ -336,6 +336,15 @@ TEST_F(RoomTest, JoiningLateCatchesUpSilently) {
     stream.handle(a, a.room.setComputer(1, true));
     stream.handle(b, b.room.setComputer(2, true));
     stream.deliver({&a, &b});
+    // The Datamaskin menu of every screen follows the room's computer seats.
+    for (const Screen* screen : {&a, &b}) {
+        const auto menu =
+            std::find_if(screen->steps.rbegin(), screen->steps.rend(),
+                         [](const Step& step) { return step.kind == Step::Kind::Computer; });
+        ASSERT_NE(menu, screen->steps.rend());
+        EXPECT_EQ(menu->value, 2);
+        EXPECT_EQ(menu->seats, (Seats{false, true, true, false, false, false, false}));
+    }
     for (int i = 0; i < 20 && a.room.entries().size() < 40; ++i) {
         if (!SeatToMove(a.room.judged())) {
             Type(a, "");

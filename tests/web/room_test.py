@@ -46,9 +46,18 @@ CLOSE_FRAME = re.compile(r"WebSocket connection to '[^']*' failed: Received a br
                          r"containing a reserved status code\.$")
 
 
+def max_per_room(count):
+    """A test whose room server lets a room hold count messages."""
+    def mark(test):
+        test.max_per_room = count
+        return test
+    return mark
+
+
 class RoomPageTest(unittest.TestCase):
     def setUp(self):
-        self.server = RoomServer()
+        test = getattr(self, self._testMethodName)
+        self.server = RoomServer(max_per_room=getattr(test, "max_per_room", None))
         self.addCleanup(self.server.close)
 
     def open(self, **options):
@@ -247,6 +256,17 @@ class RoomPageTest(unittest.TestCase):
         self.assertTrue(first[2])
         other = self.call(browser, script % json.dumps("room-b"))
         self.assertNotEqual(other[0], first[0])
+        # Many rooms' keys in a row are all made, each its own (WebKitGTK's WebCrypto fails now
+        # and then to make one: the page asks again).
+        keys = self.call(browser, """(async () => {
+            const keys = [];
+            for (let n = 0; n < 300; n++) {
+                keys.push((await selvarn.rooms.roomKey('many-' + n)).publicHex);
+            }
+            return keys;
+        })()""")
+        self.assertEqual(len(set(keys)), 300)
+        self.assertTrue(all(len(key) == 64 for key in keys))
         browser.reload()
         self.assertEqual(self.call(browser, script % json.dumps("room-a")), first)
         if first[1] == "webcrypto":
@@ -359,16 +379,23 @@ class RoomPageTest(unittest.TestCase):
 
     # --- A game between the page and selvarn-replay ---
 
-    def replay(self, *arguments, entries=()):
-        """The native selvarn-replay as a room's client, its keys in a folder of its own, the
-        entries on its standard input: the process (its output read by a thread into .out)."""
-        keys = tempfile.mkdtemp(prefix="selvarn-replay-keys-")
-        self.addCleanup(shutil.rmtree, keys, ignore_errors=True)
+    def replay(self, *arguments, entries=(), keys=None, name="Replay", stay=False):
+        """The native selvarn-replay as a room's client, its keys in a folder of its own (or in
+        keys: the same device again), the entries on its standard input: the process (its output
+        read by a thread into .out, its key folder in .keys). stay: its standard input stays open
+        (the screen stays in the room) until .leave()."""
+        if keys is None:
+            keys = tempfile.mkdtemp(prefix="selvarn-replay-keys-")
+            self.addCleanup(shutil.rmtree, keys, ignore_errors=True)
         process = subprocess.Popen(
-            [page.REPLAY, *arguments, "--keys", keys, "--name", "Replay"],
+            [page.REPLAY, *arguments, "--keys", keys, "--name", name],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process.keys = keys
         process.stdin.write("".join(entry + "\n" for entry in entries).encode("utf-8"))
-        process.stdin.close()
+        process.stdin.flush()
+        if not stay:
+            process.stdin.close()
+        process.leave = process.stdin.close
         process.out, process.err = [], []
         process.first_line = threading.Event()
 
@@ -536,6 +563,318 @@ class RoomPageTest(unittest.TestCase):
         for seat in (1, 2):
             browser.until("document.getElementById('mnuRoomSeat%d').getAttribute('aria-checked')"
                           " === 'true'" % seat)
+
+    # --- What the room says, the seats, the computer ---
+
+    def said(self, browser):
+        return browser.run("return selvarn.roomSaid")
+
+    def wait_said(self, browser, text):
+        """Waits until the room has said text, then until the status line shows the last line
+        said."""
+        browser.until("selvarn.roomSaid.includes(%s)" % json.dumps(text))
+        browser.until("document.getElementById('RoomStatus').textContent === "
+                      "selvarn.roomSaid[selvarn.roomSaid.length - 1]")
+
+    def assert_said_once(self, browser, texts):
+        """Each text said once, outside the log and the log's live region."""
+        said = self.said(browser)
+        for text in texts:
+            self.assertEqual(said.count(text), 1, (text, said))
+            self.assertNotIn(text, browser.log())
+            self.assertNotIn(text, browser.text("Live"))
+
+    def room(self, browser, what):
+        """What the page's room says of itself: an expression of selvarn.rooms.room().web."""
+        return browser.run("return selvarn.rooms.room().web.%s" % what)
+
+    def seat_item(self, browser, seat):
+        """The Nett menu's item of a seat: its text, whether it is checked and whether it can be
+        chosen."""
+        return browser.run("""const item = document.getElementById('mnuRoomSeat' + arguments[0]);
+            return [item.textContent, item.getAttribute('aria-checked') === 'true',
+                    item.getAttribute('aria-disabled') !== 'true'];""", seat)
+
+    def page_opens_a_room(self, browser, players, name="Ada"):
+        """The page opens a room (Nett > Opprett rom…) on the test's server: its link and seed."""
+        self.open_room_dialog(browser, "o")
+        self.type_into_dialog(browser, self.server.ws)
+        self.type_into_dialog(browser, self.server.address)
+        self.type_into_dialog(browser, str(players))
+        self.type_into_dialog(browser, name)
+        browser.until("!!selvarn.roomLink")
+        link = browser.run("return selvarn.roomLink")
+        self.dialog_asks(browser)
+        browser.keys(Keys.ENTER)
+        browser.until("!document.getElementById('RoomDialog').open")
+        browser.until("selvarn.rooms.room().web.opened()")
+        browser.run("document.getElementById('Text2').focus()")
+        return link, int(self.room(browser, "seed()"), 16)
+
+    def take_seat(self, browser, seat, name):
+        """Nett > Spiller n with a name of its own: the seat is this screen's."""
+        browser.until("!document.getElementById('mnuRoomSeat%d').hidden" % seat)
+        browser.chord(Keys.ALT, "n")
+        browser.keys(str(seat))
+        browser.until("document.getElementById('RoomDialog').open")
+        browser.keys(Keys.BACKSPACE)  # the name offered, selected, goes
+        self.type_into_dialog(browser, name)
+        browser.until("document.getElementById('mnuRoomSeat%d').getAttribute('aria-checked')"
+                      " === 'true'" % seat)
+        browser.run("document.getElementById('Text2').focus()")
+
+    def play(self, browser, reference, entries, start=0):
+        """Types entries at the page's own prompts, each counted and shown before the next."""
+        for k, entry in enumerate(entries, start + 1):
+            browser.keys(*entry, Keys.ENTER)
+            self.wait_for_log(browser, reference.log(k))
+
+    def watched(self, link, count):
+        """The log selvarn-replay writes watching the room until it has played count entries."""
+        watcher = self.replay("--room", link, "--watch", "--until", str(count))
+        self.assertEqual(watcher.wait(timeout=REPLAY_SECONDS), 0, b"".join(watcher.err))
+        watcher.finish()
+        return b"".join(watcher.out).decode("utf-8")
+
+    def finished(self, process):
+        self.assertEqual(process.wait(timeout=REPLAY_SECONDS), 0, b"".join(process.err))
+        process.finish()
+        return b"".join(process.out).decode("utf-8")
+
+    def test_a_room_that_lost_its_last_messages_is_out_of_step(self):
+        """The room server loses its last messages, as a power cut loses what the system had not
+        written out, and the game goes on without them: the page, which played them, passes over
+        the entries of the game the room holds now (their digests are of another game), says it
+        is out of step, reads the room again, still differs, says so and only watches; a line
+        typed then is not sent and goes back to the input line. Its log stays the game it
+        played, the plain run's of the entries it counted."""
+        first, lost, after = ["2", "Ada", "Bo"], ["", "1"], ["", "3", "0", "0"]
+        opener = self.replay("--open", self.server.address, "--players", "2", "--seats", "1,2",
+                             "--seed", str(ROOM_SEED), "--name", "Ada", entries=first)
+        self.assertTrue(opener.first_line.wait(REPLAY_SECONDS))
+        link = opener.out[0].decode("utf-8").strip()
+        self.finished(opener)
+        browser = self.open(url="file://" + os.path.abspath(page.PAGE) + "#" +
+                            self.with_both_addresses(link))
+        self.wait_for_log(browser, Reference(first, ROOM_SEED).log())
+        snapshot = os.path.join(tempfile.mkdtemp(prefix="selvarn-room-snapshot-"), "store")
+        self.addCleanup(shutil.rmtree, os.path.dirname(snapshot), ignore_errors=True)
+        self.server.stop()
+        self.server.snapshot(snapshot)
+        self.server.start()
+        # Two more entries, which the page plays, and the server then loses.
+        self.finished(self.replay("--room", link, "--seats", "1,2", keys=opener.keys,
+                                  entries=lost))
+        played = first + lost
+        self.wait_for_log(browser, Reference(played, ROOM_SEED).log())
+        self.server.stop()
+        self.server.restore(snapshot)
+        self.server.start()
+        # The game goes on from what the server kept.
+        self.finished(self.replay("--room", link, "--seats", "1,2", keys=opener.keys,
+                                  entries=after))
+        again = "Denne skjermen er ute av takt med rommet og leser rommet på nytt."
+        watching = "Denne skjermen er ute av takt med rommet og ser bare på fra nå av."
+        # Both at once (the room is read again within the same message), in one status line.
+        self.wait_said(browser, again + " " + watching)
+        browser.idle()
+        self.assertTrue(self.room(browser, "outOfStep()"))
+        self.assertEqual(self.room(browser, "entries()"), played)
+        self.assertEqual(browser.log(), Reference(played, ROOM_SEED).log())
+        browser.run("document.getElementById('Text2').focus()")
+        browser.keys("0", Keys.ENTER)
+        refused = "Ikke sendt, denne skjermen ser bare på. Linjen er tilbake i feltet."
+        self.wait_said(browser, refused)
+        self.assertEqual(browser.value("Text2"), "0")
+        self.assertEqual(browser.log(), Reference(played, ROOM_SEED).log())
+        self.assert_said_once(browser, [again + " " + watching, refused])
+        self.assertEqual([line for line in self.said(browser) if "ute av takt" in line],
+                         [again + " " + watching])
+        # The room itself holds the other game, which selvarn-replay plays from it.
+        self.assertEqual(self.watched(link, len(first + after)),
+                         page.run_replay(first + after, ROOM_SEED))
+        self.drain_errors(browser, r"ws://127\.0\.0\.1:%d" % self.server.ws_port)
+
+    @max_per_room(6)
+    def test_a_full_room_says_so_and_keeps_what_was_played(self):
+        """A room that holds all the server lets it (here 6 messages: the opening, seat 2 taken,
+        four entries) refuses the next entry: the page says the room is full, keeps the game as
+        played and takes no more lines; selvarn-replay reads the same game from the room."""
+        browser = self.open()
+        link, seed = self.page_opens_a_room(browser, 2)
+        self.take_seat(browser, 2, "Bo")
+        played = ["2", "Ada", "Bo", ""]
+        reference = Reference(played, seed)
+        self.play(browser, reference, played)
+        browser.keys("1", Keys.ENTER)
+        full = "Rommet er fullt. Det som er spilt, står."
+        self.wait_said(browser, full)
+        browser.idle()
+        self.assertEqual(self.room(browser, "entries()"), played)
+        self.assertEqual(browser.log(), reference.log())
+        browser.keys("1", Keys.ENTER)
+        refused = "Ikke sendt, denne skjermen ser bare på. Linjen er tilbake i feltet."
+        self.wait_said(browser, refused)
+        self.assertEqual(browser.value("Text2"), "1")
+        self.assertEqual(browser.log(), reference.log())
+        self.assert_said_once(browser, [full, refused])
+        self.assertEqual(self.watched(link, len(played)), page.run_replay(played, seed))
+
+    def test_a_computer_seat_plays_through_the_room(self):
+        """Datamaskin > Spiller 1 and 2 in a room whose seats the page holds, its pauses off: each
+        computer entry is sent by the page after a wait of 500 ms on its timer (held by the test,
+        nothing is sent meanwhile), marked as the computer's, and played by selvarn-replay
+        watching; unchecked while that wait is held, the seats are the player's again and nothing
+        is sent when it ends. The page's log and the watcher's are the plain run's of the room's
+        entries."""
+        browser = self.open()
+        link, seed = self.page_opens_a_room(browser, 2)
+        self.take_seat(browser, 2, "Bo")
+        names = ["2", "Ada", "Bo"]
+        self.play(browser, Reference(names, seed), names)
+        total = len(names) + 14
+        # Watching as the game goes on: its standard input stays open, so it ends at --until.
+        watcher = self.replay("--room", link, "--watch", "--until", str(total), stay=True)
+        browser.chord(Keys.ALT, "r")
+        browser.keys("v")
+        browser.until("selvarn.pauseMs() === 0")
+        for seat in (1, 2):
+            browser.chord(Keys.ALT, "d")
+            browser.keys(str(seat))
+            browser.until("document.getElementById('mnuSeat%d').getAttribute('aria-checked')"
+                          " === 'true'" % seat)
+        self.assertEqual([self.room(browser, "seats()[%d].computer" % seat) for seat in (1, 2)],
+                         [True, True])
+        browser.hold_timer()
+        browser.run("document.getElementById('Text2').focus()")
+        # Each wait held is let go in turn; a person's prompt (the year's start) is answered.
+        computer_waits = 0
+        typed_at = {len(names)}
+        quiet = ("!selvarn.busy && selvarn.heldWaits() === 0 &&"
+                 " selvarn.rooms.room().web.pending().length === 0 &&"
+                 " selvarn.entries === selvarn.rooms.room().web.entries().length")
+        browser.keys(Keys.ENTER)  # the year's start
+        browser.until("selvarn.rooms.room().web.entries().length > %d" % len(names))
+        while True:
+            browser.until("selvarn.heldWaits() > 0 || (%s)" % quiet)
+            waits, pending, count = browser.run(
+                "return [selvarn.heldWaitsMs(), selvarn.rooms.room().web.pending().length,"
+                " selvarn.rooms.room().web.entries().length]")
+            if count == total - 1:
+                break
+            if not waits:
+                typed_at.add(count)
+                browser.keys(Keys.ENTER)
+                browser.until("selvarn.rooms.room().web.entries().length > %d" % count)
+                continue
+            # The screen's own waits, if any, are of no time with the pauses off.
+            self.assertLessEqual(set(waits), {0, 500}, waits)
+            if 500 not in waits:
+                browser.run("selvarn.releaseTimer(); selvarn.holdTimer();")
+                continue
+            self.assertEqual(pending, 0, "the computer's entry was sent during its wait")
+            computer_waits += 1
+            browser.run("selvarn.releaseTimer(); selvarn.holdTimer();")
+            browser.until("selvarn.rooms.room().web.entries().length > %d" % count)
+        # Given back, while the computer's next wait may be held: nothing is sent when it ends.
+        for seat in (1, 2):
+            browser.chord(Keys.ALT, "d")
+            browser.keys(str(seat))
+            browser.until("document.getElementById('mnuSeat%d').getAttribute('aria-checked')"
+                          " === 'false'" % seat)
+        browser.release_timer()
+        browser.idle()
+        self.assertEqual(self.room(browser, "pending().length"), 0)
+        self.assertEqual(len(self.room(browser, "entries()")), total - 1)
+        browser.keys("0", Keys.ENTER)
+        browser.until("selvarn.rooms.room().web.entries().length === %d" % total)
+        browser.idle()
+        entries = self.room(browser, "entries()")
+        self.assertEqual(browser.log(), Reference(entries, seed).log())
+        self.assertEqual(self.finished(watcher), page.run_replay(entries, seed))
+        # What the room holds: the computer's entries marked as such, all sent by this page.
+        self.link(browser, "reader", browser.run("return selvarn.rooms.room().id"))
+        last = int(self.room(browser, "lastSequence()"))
+        browser.until("heard.reader.messages.length > 0 &&"
+                      " heard.reader.messages[heard.reader.messages.length - 1][0] === %d" % last)
+        bodies = [json.loads(text) for _, text, _ in browser.run("return heard.reader.messages")]
+        counted = [body for body in bodies if body["kind"] == "entry"]
+        self.assertEqual([body["text"] for body in counted], entries)
+        flags = [False] * len(names) + [k not in typed_at for k in range(len(names), total - 1)]
+        self.assertEqual([body["computer"] for body in counted], flags + [False])
+        self.assertEqual(sum(flags), computer_waits)
+        self.assertGreaterEqual(computer_waits, 8)
+        self.assertEqual({body["key"] for body in counted},
+                         {self.room(browser, "seats()[1].holder")})
+        self.assert_said_once(browser, [
+            "Datamaskinen spiller plass 1.", "Datamaskinen spiller plass 2.",
+            "Plass 1 spilles ikke lenger av datamaskinen.",
+            "Plass 2 spilles ikke lenger av datamaskinen."])
+
+    def test_who_holds_a_seat_and_who_is_connected(self):
+        """selvarn-replay takes seat 2 of the page's room: the page says so once and its Nett
+        menu shows the seat's holder, connected; it leaves, and once it is no longer heard the
+        page says so once and shows it; it comes back (the same device) and plays its seat: said
+        once, shown. The page's log is the plain run's of the room's entries."""
+        browser = self.open()
+        link, seed = self.page_opens_a_room(browser, 2)
+        names = ["2", "Ada", "Bo"]
+        reference = Reference(names, seed)
+        self.play(browser, reference, names[:2])
+        screen = self.replay("--room", link, "--seats", "2", name="Bo", stay=True)
+        joined = "Bo har tatt plass 2."
+        self.wait_said(browser, joined)
+        browser.until("document.getElementById('mnuRoomSeat2').textContent ==="
+                      " 'Spiller 2: Bo, tilkoblet'")
+        self.assertEqual(self.seat_item(browser, 1), ["Spiller 1: Ada", True, True])
+        self.assertEqual(self.seat_item(browser, 2), ["Spiller 2: Bo, tilkoblet", False, False])
+        screen.leave()
+        self.finished(screen)
+        gone = "Bo er ikke lenger tilkoblet."
+        self.wait_said(browser, gone)
+        self.assertFalse(self.room(browser, "seats()[2].connected"))
+        self.assertEqual(self.seat_item(browser, 2)[:2],
+                         ["Spiller 2: Bo, ikke tilkoblet – frigi plassen", False])
+        back = self.replay("--room", link, "--seats", "2", name="Bo", keys=screen.keys,
+                           entries=names[2:], stay=True)
+        here = "Bo er tilkoblet."
+        self.wait_said(browser, here)
+        self.wait_for_log(browser, reference.log())
+        self.assertEqual(self.seat_item(browser, 2), ["Spiller 2: Bo, tilkoblet", False, False])
+        browser.idle()
+        back.leave()
+        self.assertEqual(self.finished(back), page.run_replay(names, seed))
+        self.assert_said_once(browser, [joined, gone, here])
+
+    def test_the_opener_frees_a_seat_whose_device_is_gone(self):
+        """selvarn-replay takes seat 2 of the page's room and goes; once it is no longer heard the
+        page, the room's opener, may free its seat from the Nett menu (as no other screen may):
+        the seat is free on every screen, and the page takes it and plays it. The page's log and
+        that of selvarn-replay watching are the plain run's of the room's entries."""
+        browser = self.open()
+        link, seed = self.page_opens_a_room(browser, 2)
+        screen = self.replay("--room", link, "--seats", "2", name="Bo", stay=True)
+        self.wait_said(browser, "Bo har tatt plass 2.")
+        self.assertEqual(self.seat_item(browser, 2)[2], False)  # connected: not to be freed
+        names = ["2", "Ada"]
+        reference = Reference(names + ["Cy"], seed)
+        self.play(browser, reference, names)
+        screen.leave()
+        self.finished(screen)
+        self.wait_said(browser, "Bo er ikke lenger tilkoblet.")
+        self.assertEqual(self.seat_item(browser, 2),
+                         ["Spiller 2: Bo, ikke tilkoblet – frigi plassen", False, True])
+        browser.chord(Keys.ALT, "n")
+        browser.keys("2")
+        freed = "Bo har forlatt plass 2. Plassen er ledig."
+        self.wait_said(browser, freed)
+        self.assertEqual(self.room(browser, "seats()[2].holder"), "")
+        self.assertEqual(self.seat_item(browser, 2), ["Spiller 2", False, True])
+        self.take_seat(browser, 2, "Cy")
+        self.play(browser, reference, ["Cy"], start=len(names))
+        self.assertEqual(self.room(browser, "entries()"), names + ["Cy"])
+        self.assertEqual(self.watched(link, 3), page.run_replay(names + ["Cy"], seed))
+        self.assert_said_once(browser, [freed, "Cy har tatt plass 2."])
 
 
 if __name__ == "__main__":

@@ -51,18 +51,21 @@ def closed_port():
 
 class RoomServer:
     """scripts/room-server until stop(); start() again brings it back on the same ports and
-    store, with the rooms it kept."""
+    store, with the rooms it kept. max_per_room: the messages a room may hold (the server's
+    default when None)."""
 
-    def __init__(self, tls=None):
+    def __init__(self, tls=None, max_per_room=None):
         # tls: (certificate, key) for a WebSocket listener with TLS (wss://).
         self.tls = tls
         self.given = None  # the addresses the script says to give the players
+        self.max_per_room = max_per_room
         self.store = tempfile.mkdtemp(prefix="selvarn-rooms-")
         atexit.register(shutil.rmtree, self.store, ignore_errors=True)
         self.process = None
         self.started = False
         self.tried = set()
         self.port = self.ws_port = None
+        self.holders = []
         self.start()
 
     @property
@@ -74,19 +77,43 @@ class RoomServer:
             if self.port is None:
                 self.port, self.ws_port = free_port_pair(self.tried)
                 self.tried.add(self.port)
+                try:
+                    self.hold_ports()
+                except OSError:  # taken since it was probed
+                    self.release_ports()
+                    self.port = self.ws_port = None
+                    continue
             if self.launch():
                 self.started = True
                 return
             if self.started:
                 raise RuntimeError("the room server did not start again on its ports")
+            self.release_ports()
             self.port = self.ws_port = None
+
+    def hold_ports(self):
+        """Keeps the server's ports from the other tests, also while it is stopped: a socket
+        bound to each before the server listens (reusing the address, as nats-server does, and
+        never listening) makes another test's probe of the port fail, and lets this server bind
+        it, again and again."""
+        for port in (self.port, self.ws_port):
+            holder = socket.socket()
+            holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            holder.bind(("127.0.0.1", port))
+            self.holders.append(holder)
+
+    def release_ports(self):
+        for holder in self.holders:
+            holder.close()
+        self.holders = []
 
     def launch(self):
         """Starts the script and waits for the line that says where it listens (bounded), or its
         end: whether it started."""
+        limit = [] if self.max_per_room is None else ["--max-per-room", str(self.max_per_room)]
         self.process = subprocess.Popen(
             [SCRIPT, "--port", str(self.port), "--ws-port", str(self.ws_port),
-             "--store", self.store,
+             "--store", self.store, *limit,
              *(["--tls-cert", self.tls[0], "--tls-key", self.tls[1]] if self.tls else [])],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
         ready = threading.Event()
@@ -122,6 +149,24 @@ class RoomServer:
         self.process.stderr.close()
         self.process = None
 
+    @property
+    def address(self):
+        """The address of the window and selvarn-replay."""
+        return "127.0.0.1:%d" % self.port
+
+    def snapshot(self, folder):
+        """A copy of the stopped server's store in folder, as its disk holds it now."""
+        assert self.process is None, "the server must be stopped"
+        shutil.copytree(self.store, folder, symlinks=True)
+
+    def restore(self, folder):
+        """The stopped server's store as the snapshot in folder held it: what was written since
+        is lost, as a power cut loses what the system had not written out."""
+        assert self.process is None, "the server must be stopped"
+        shutil.rmtree(self.store)
+        shutil.copytree(folder, self.store, symlinks=True)
+
     def close(self):
         self.stop()
+        self.release_ports()
         shutil.rmtree(self.store, ignore_errors=True)

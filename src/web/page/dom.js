@@ -5,6 +5,7 @@
 //   holdTimer()    holds the page's one timer: each wait of the session's lasts until
 //                  releaseTimer()
 //   heldWaits()    the number of waits held
+//   heldWaitsMs()  the length of each wait held, in milliseconds, in the order they began
 //   releaseTimer() ends the held waits, as the timer firing would, and gives the timer back to
 //                  the clock
 //   idle()         a promise, resolved when no entry or command is handled or played back or

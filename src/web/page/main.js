@@ -1,7 +1,7 @@
 // Start: the window's load event. The rules load, the game starts and the greeting is painted.
 //
 // Query parameters: seed=N plays with the built-in generator fixed at seed N, exactly as
-// selvarn-replay --seed N.
+// selvarn-replay --seed N (a room this page opens takes seed N too).
 import {Command1, Text2, decimalSeparator, hook, nextFrame, rules} from './dom.js';
 import {draw, forward} from './playback.js';
 

@@ -6,7 +6,7 @@
 import {byId, decimalSeparator, hook, rules} from './dom.js';
 import {commands} from './menus.js';
 import {modal} from './dialogs.js';
-import {draw, forward} from './playback.js';
+import {draw, forward, wait} from './playback.js';
 import {log} from './log.js';
 import {say} from './status.js';
 import {RoomLink, RoomLinkError, bodyHash} from './roomlink.js';
@@ -181,19 +181,47 @@ class RoomGame {
             send(body);
         }
         if (out.alarmMs >= 0) {
-            clearTimeout(room.alarm);
-            room.alarm = setTimeout(() => toRoom((game) => game.take(game.web.alarm())),
-                out.alarmMs);
+            // On the page's one timer, as the session's waits are; a later alarm replaces it.
+            const alarm = room.alarm = {};
+            const current = room;
+            wait(out.alarmMs).then(() => {
+                if (room === current && room.alarm === alarm) {
+                    toRoom((game) => game.take(game.web.alarm()));
+                }
+            });
         }
         showSeats();
         // The log was the offline game's or another room's: it goes first.
-        return out.reset ? [clearLog(), ...out.steps] : out.steps;
+        const steps = out.reset ? [clearLog(), ...out.steps] : out.steps;
+        return room.held === null ? steps : hold(steps);
     }
 }
 
-// A step that empties the log, as the rules' steps edit it.
-const clearLog = () => ({kind: 'edit', text: '', value: 0, cut: log.text.length, append: '',
-    lines: [], target: '', begins: '', seats: []});
+// An edit of the log's whole text, as the rules' steps edit it: the log cut whole, then `text`.
+const editLog = (text) => ({kind: 'edit', text: '', value: 0, cut: log.text.length,
+    append: text, lines: [], target: '', begins: '', seats: []});
+const clearLog = () => editLog('');
+
+// Joining, the room's history is read and played before the game is shown as it stands: the
+// log's edits meanwhile go into a text of their own and the other steps wait, so that the log
+// is drawn once, when the room is read (caughtUp).
+function hold(steps) {
+    for (const step of steps) {
+        if (step.kind === 'edit') {
+            room.held.text = room.held.text.slice(step.cut) + step.append;
+        } else {
+            room.held.steps.push(step);
+        }
+    }
+    return [];
+}
+
+// What was held, as one edit of the log and the other steps in order; nothing is held after.
+function heldSteps() {
+    const {text, steps} = room.held;
+    room.held = null;
+    return [editLog(text), ...steps];
+}
 
 // Hands the room something to do in its turn, as the page hands its game input.
 function toRoom(work) {
@@ -205,7 +233,8 @@ function toRoom(work) {
 async function send(body) {
     const current = room;
     const signature = hex(await current.key.sign(body));
-    const answer = await current.link.publish(body, signature, current.web.lastSequence());
+    const answer = await current.link.publish(body, signature, current.web.lastSequence(),
+        rules.module.bodyHash(body));
     if (current !== room || answer.refused === undefined) {
         return;
     }
@@ -253,25 +282,68 @@ async function hereNow() {
     }
 }
 
+// Whether this screen may free a seat another screen holds: its holder's device is gone (not
+// heard), and this screen has the opener's rights, or the seat is the opener's and this screen
+// holds a seat (over half of the other holders free it). The room judges it all the same.
+function mayFree(seats, seat) {
+    const held = seats[seat];
+    if (!held || held.holder === '' || held.mine || held.connected) {
+        return false;
+    }
+    if (room.web.opener()) {
+        return true;
+    }
+    const opener = seats.findIndex((other, n) => n > 0 && other.holder !== '' && other.opener);
+    return opener === seat && seats.some((other) => other?.mine);
+}
+
 // The seats in the Nett menu: shown while in a room, up to its players, each with its holder's
 // name and whether the holder's screen is heard; checked when this screen plays it; one another
-// screen holds cannot be chosen.
+// screen holds cannot be chosen, unless its device is gone and this screen may free it.
 function showSeats() {
     const seats = room ? room.web.seats() : [];
     const players = room ? room.web.players() : 0;
-    byId('mnuRoomLine').hidden = room === null;
+    change(byId('mnuRoomLine'), 'hidden', room === null);
     for (let seat = 1; seat <= 6; seat++) {
         const item = byId(`mnuRoomSeat${seat}`);
-        item.hidden = room === null || seat > players;
+        change(item, 'hidden', room === null || seat > players);
         const held = seats[seat];
-        item.setAttribute('aria-checked', String(Boolean(held?.mine)));
-        item.setAttribute('aria-disabled', String(Boolean(held && held.holder !== '' &&
-            !held.mine)));
-        item.querySelector('.holder').textContent = !held || held.holder === '' ? ''
-            : held.mine ? `: ${held.name}` : `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
+        const free = room !== null && seat <= players && mayFree(seats, seat);
+        mark(item, 'aria-checked', Boolean(held?.mine));
+        mark(item, 'aria-disabled', Boolean(held && held.holder !== '' && !held.mine && !free));
+        change(item.dataset, 'free', String(free));
+        change(item.querySelector('.holder'), 'textContent', holderText(held, free));
     }
-    byId('mnuRoomLeave').setAttribute('aria-disabled', String(room === null));
-    byId('mnuNew').setAttribute('aria-disabled', String(room !== null));
+    mark(byId('mnuRoomLeave'), 'aria-disabled', room === null);
+    mark(byId('mnuNew'), 'aria-disabled', room !== null);
+}
+
+// What a seat's item says after "Spiller n": its holder, and whether the holder's screen is heard.
+function holderText(held, free) {
+    if (!held || held.holder === '') {
+        return '';
+    }
+    if (held.mine) {
+        return `: ${held.name}`;
+    }
+    if (free) {
+        return `: ${held.name}, ikke tilkoblet – frigi plassen`;
+    }
+    return `: ${held.name}${held.connected ? ', tilkoblet' : ''}`;
+}
+
+// The menu is shown again after every message the room reads: only what changed is written, so
+// that an entry's turn lays out and paints no more than the log.
+function change(element, property, value) {
+    if (element[property] !== value) {
+        element[property] = value;
+    }
+}
+
+function mark(element, attribute, on) {
+    if (element.getAttribute(attribute) !== String(on)) {
+        element.setAttribute(attribute, String(on));
+    }
 }
 
 // Opens the connection to a room and puts this screen in it; null when the server cannot be
@@ -293,7 +365,8 @@ async function enterRoom(address, id, opener) {
                 leave(false);
                 return [];
             }
-            return game.take(game.web.caughtUp());
+            const steps = game.take(game.web.caughtUp());
+            return room.held === null ? steps : heldSteps();
         }),
         presence: (bytes, signature) => toRoom((game) => {
             const key = keyOf(bytes);
@@ -321,7 +394,8 @@ async function enterRoom(address, id, opener) {
         (body, signature, publicKey) => verify(signature, body, publicKey));
     const game = new RoomGame(web);
     room = {id, address, link, key, web, game, offline: rules.game, retry: false,
-        heard: new Map(), alarm: null, here: setInterval(hereNow, HereMs)};
+        heard: new Map(), alarm: null, here: setInterval(hereNow, HereMs),
+        held: {text: log.text, steps: []}};
     rules.game = game;
     showSeats();
     hereNow();
@@ -345,7 +419,7 @@ function leave(fresh) {
     const left = room;
     room = null;
     clearInterval(left.here);
-    clearTimeout(left.alarm);
+    left.alarm = null;
     clearTimeout(left.resend);
     left.link.close();
     left.game.delete();
@@ -456,13 +530,22 @@ commands.mnuRoomOpen = async () => {
         return;
     }
     lastServer = text;
-    const [high, low] = crypto.getRandomValues(new Uint32Array(2));
+    // A page loaded with a seed (?seed=N) opens its room with that seed, as selvarn-replay
+    // --open --seed N does; else the seed is random.
+    const [high, low] = hook.seeded ? seedHalves(new URLSearchParams(location.search).get('seed'))
+        : crypto.getRandomValues(new Uint32Array(2));
     const opening = entered.web.openingBody(high, low, Number(count), name);
     send(opening);
     history.replaceState(null, '', '#' + link.slice(link.indexOf('#') + 1));
     hook.roomLink = link;
     await showLink(link);
 };
+
+// A seed's two 32-bit halves (a JavaScript number holds 53 bits).
+function seedHalves(text) {
+    const seed = BigInt(text);
+    return [Number(seed >> 32n), Number(seed & 0xffffffffn)];
+}
 
 commands.mnuRoomJoin = async () => {
     const text = await ask('Bli med i rom', 'Lenken til rommet', '');
@@ -478,7 +561,8 @@ commands.mnuRoomLeave = () => {
     }
 };
 
-// Nett > Spiller n: a free seat is taken (with the player's name), one's own given up.
+// Nett > Spiller n: a free seat is taken (with the player's name), one's own given up, and one
+// whose device is gone freed.
 for (let seat = 1; seat <= 6; seat++) {
     const item = byId(`mnuRoomSeat${seat}`);
     commands[item.id] = async () => {
@@ -487,6 +571,10 @@ for (let seat = 1; seat <= 6; seat++) {
         }
         if (item.getAttribute('aria-checked') === 'true') {
             toRoom((game) => game.take(game.web.giveUp(seat)));
+            return;
+        }
+        if (item.dataset.free === 'true') {
+            toRoom((game) => game.take(game.web.freeSeat(seat)));
             return;
         }
         const name = await askName();

@@ -22,12 +22,13 @@ let focusAfter = false;
 // When the Enter handled at once was pressed, for hook.lastTurnMs.
 let turnFrom;
 const idleWaiters = [];
-// The waits a test holds (hook.holdTimer), each one's end; null when the timer runs.
+// The waits a test holds (hook.holdTimer), each one's length and end; null when the timer runs.
 let held = null;
 
-// The one timer: a wait of the session's lasts its milliseconds, or while a test holds the timer,
-// until the test lets it go.
-const wait = (ms) => (held === null ? sleep(ms) : new Promise((resolve) => held.push(resolve)));
+// The one timer: a wait of the session's (or the room's, for the computer's entry) lasts its
+// milliseconds, or while a test holds the timer, until the test lets it go.
+export const wait = (ms) => (held === null ? sleep(ms)
+    : new Promise((resolve) => held.push({ms, end: resolve})));
 
 // Resolves once the log's view is at its end and the live region holds what was shown.
 const shown = () => Promise.all([log.scrolled, live.added]);
@@ -166,10 +167,11 @@ hook.holdTimer = () => {
     held ??= [];
 };
 hook.heldWaits = () => (held === null ? 0 : held.length);
+hook.heldWaitsMs = () => (held === null ? [] : held.map((one) => one.ms));
 hook.releaseTimer = () => {
     const ends = held ?? [];
     held = null;
-    for (const end of ends) {
+    for (const {end} of ends) {
         end();
     }
 };

@@ -48,11 +48,24 @@ async function ed25519InWebCrypto() {
     return webCryptoEd25519;
 }
 
+// How often a WebCrypto key is asked for before libsodium makes it: WebKitGTK's generateKey now
+// and then fails with an OperationError for no reason of the page's (one time in some hundred),
+// and a fresh attempt makes a fresh key.
+const KeyAttempts = 4;
+
 async function makeKey(room) {
     if (await ed25519InWebCrypto()) {
-        const pair = await crypto.subtle.generateKey({name: 'Ed25519'}, false, ['sign', 'verify']);
-        const publicKey = new Uint8Array(await crypto.subtle.exportKey('raw', pair.publicKey));
-        return {room, kind: 'webcrypto', privateKey: pair.privateKey, publicKey};
+        for (let attempt = 1; attempt <= KeyAttempts; attempt++) {
+            try {
+                const pair = await crypto.subtle.generateKey({name: 'Ed25519'}, false,
+                    ['sign', 'verify']);
+                const publicKey = new Uint8Array(await crypto.subtle.exportKey('raw',
+                    pair.publicKey));
+                return {room, kind: 'webcrypto', privateKey: pair.privateKey, publicKey};
+            } catch (error) {
+                console.warn('Selvarn: the room key could not be made; trying again', error);
+            }
+        }
     }
     const sodium = await libsodium();
     const pair = sodium.crypto_sign_keypair();

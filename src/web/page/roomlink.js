@@ -395,10 +395,11 @@ export class RoomLink {
     // Publishes a body to the room's stream: its message id is the body's hash, its signature
     // goes in its header, and the server takes it only while the last sequence of the room is
     // `expected`. Resolves with the server's answer (what counts is only what is read back):
-    // {sequence} or {refused: the server's error code}.
-    async publish(bytes, signature, expected) {
+    // {sequence} or {refused: the server's error code}. id: the body's hash when the caller has
+    // it already (the rules' own SHA-256, at once).
+    async publish(bytes, signature, expected, id = null) {
         const options = {
-            msgID: await bodyHash(bytes),
+            msgID: id ?? await bodyHash(bytes),
             expect: {lastSubjectSequence: expected},
             headers: nats.headers(),
         };
