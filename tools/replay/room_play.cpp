@@ -11,6 +11,7 @@
 #include <ostream>
 #include <thread>
 
+#include "digest.h"
 #include "nats_client.h"
 #include "replay.h"
 #include "room.h"
@@ -283,8 +284,13 @@ class Client {
     }
 
     void publish(const std::string& body) {
-        const Published result = client_->publish(body, SignHex(body, key_), room_->lastSequence());
-        if (result == Published::Full) {
+        std::uint64_t sequence = 0;
+        const Published result =
+            client_->publish(body, SignHex(body, key_), room_->lastSequence(), &sequence);
+        if (result == Published::Stored) {
+            // The server's word only: what counts is what is read back.
+            err_ << "room: #" << sequence << " acknowledged " << Sha256Hex(body) << '\n';
+        } else if (result == Published::Full) {
             handle(room_->roomFull());
         } else if (result == Published::TooLarge) {
             err_ << "room: the server refused a message as too large\n";
