@@ -234,6 +234,21 @@ bool ValidServers(std::string_view text) {
     }
 }
 
+// The page's WebSocket address, or a cluster's: up to kMaxServers of them separated by commas.
+bool ValidWebSockets(std::string_view text) {
+    std::size_t count = 0;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        if (++count > kMaxServers || !ValidWebSocket(text.substr(0, comma))) {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
 // One address as a player types it: "nats://" and the port (4222) may be left out.
 std::optional<std::string> ParseOneServer(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
@@ -621,7 +636,7 @@ ParsedLink ParseLink(std::string_view text) {
     }
     if ((link.nats.empty() && link.ws.empty()) ||
         (!link.nats.empty() && !ValidServers(link.nats)) ||
-        (!link.ws.empty() && !ValidWebSocket(link.ws))) {
+        (!link.ws.empty() && !ValidWebSockets(link.ws))) {
         parsed.error = LinkError::BadServer;
         return parsed;
     }

@@ -30,11 +30,13 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PAGE_SCREEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_screen.py")
 CLUSTER = os.path.join(ROOT, "scripts", "room-cluster")
 BASE_PORT = 14400
 NODE_IPS = ["10.77.0.1", "10.77.0.2", "10.77.0.3"]
 STEADY_IP = "10.77.0.11"   # the screens of seats 1 to 3
 FAULTED_IP = "10.77.0.12"  # the screen of seat 4
+PAGE_IP = "10.77.0.13"     # the page in Chromium
 # Longer than the nodes' longest election timeout in this version (9 s).
 PAUSE_S = 12
 PARTITION_S = 30
@@ -58,7 +60,7 @@ class Network:
         self.tag = tag
         self.net = "selvarn-%s-net" % tag
         self.hosts = {"n1": NODE_IPS[0], "n2": NODE_IPS[1], "n3": NODE_IPS[2],
-                      "steady": STEADY_IP, "faulted": FAULTED_IP}
+                      "steady": STEADY_IP, "faulted": FAULTED_IP, "page": PAGE_IP}
         self.made = []
         self.vde = None
 
@@ -186,6 +188,11 @@ class Cluster:
     def addresses(self):
         """The nodes' addresses as a room's link names them (HOST:PORT,...)."""
         return ",".join("%s:%d" % (ip, BASE_PORT + 10 * i) for i, ip in enumerate(NODE_IPS))
+
+    def websockets(self):
+        """The nodes' WebSocket addresses, as a room's link names them for the page."""
+        return ",".join("ws://%s:%d" % (ip, BASE_PORT + 10 * i + 1)
+                        for i, ip in enumerate(NODE_IPS))
 
     def servers(self):
         return ",".join("nats://%s:%d" % (ip, BASE_PORT + 10 * i) for i, ip in enumerate(NODE_IPS))
@@ -316,6 +323,7 @@ class Screen:
         self.errors = open(os.path.join(folder, "%s.err" % label), "w")
         self.judged = []  # (sequence, verdict, ms)
         self.acks = []    # (sequence, message id, ms)
+        self.read_back = set()  # the sequences of its own messages it read back
         self.cond = threading.Condition()
         with open(self.out, "wb") as out:
             self.process = subprocess.Popen(
@@ -344,6 +352,8 @@ class Screen:
                     sequence = int(words[1][1:])
                     if words[2] == "acknowledged" and len(words) == 4:
                         self.acks.append((sequence, words[3], now_ms()))
+                    elif words[2:] == ["read", "back"]:
+                        self.read_back.add(sequence)
                     else:
                         self.judged.append((sequence, words[2], now_ms()))
                 self.cond.notify_all()
@@ -398,6 +408,83 @@ class Screen:
             self.process.wait()
 
 
+class PageScreen:
+    """The page in Debian's Chromium, headless, in the page host's namespace (page_screen.py),
+    given the room's link with every node's WebSocket address: it watches the game."""
+
+    def __init__(self, network, page, link, websockets, folder):
+        self.label = "page"
+        self.folder = folder
+        self.reads = []  # (sequence, ms)
+        self.said = {}
+        self.cond = threading.Condition()
+        fragment = link.split("#", 1)[1] + "&ws=" + websockets
+        self.errors = open(os.path.join(folder, "page.err"), "w")
+        self.process = subprocess.Popen(
+            network.exec("page", "/usr/bin/python3", PAGE_SCREEN, page, fragment),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.errors, text=True,
+            env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            kind, _, rest = line.rstrip("\n").partition(" ")
+            with self.cond:
+                if kind == "read":
+                    sequence, ms = rest.split()
+                    self.reads.append((int(sequence), int(ms)))
+                else:
+                    self.said[kind] = rest
+                self.cond.notify_all()
+
+    def wait_read(self, sequence, limit_s):
+        end = time.monotonic() + limit_s
+        with self.cond:
+            while not any(read >= sequence for read, _ms in self.reads):
+                left = end - time.monotonic()
+                if left <= 0 or self.process.poll() is not None:
+                    raise Failed("the page never read the room: %s" % open(
+                        self.errors.name).read()[-1000:])
+                self.cond.wait(min(left, 0.5))
+
+    def seen_ms(self, sequence):
+        with self.cond:
+            times = [ms for read, ms in self.reads if read >= sequence]
+        if not times:
+            raise Failed("the page never read message %d" % sequence)
+        return times[0]
+
+    def finish(self, last_sequence, limit_s=400):
+        """Tells the page where the room ends; its entries and its log once it has played them
+        out."""
+        self.process.stdin.write("end %d\n" % last_sequence)
+        self.process.stdin.flush()
+        try:
+            self.process.wait(limit_s)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise Failed("the page did not play the room out")
+        self.reader.join(5)
+        if self.process.returncode != 0 or "log" not in self.said:
+            self.errors.flush()
+            with open(self.errors.name) as f:
+                raise Failed("the page ended with status %d: %s" % (self.process.returncode,
+                                                                     f.read()[-2000:]))
+        errors = json.loads(self.said["errors"])
+        if errors:
+            raise Failed("the page's errors: %s" % errors)
+        log = json.loads(self.said["log"])
+        with open(os.path.join(self.folder, "page.log"), "w") as f:
+            f.write(log)
+        return int(self.said["entries"]), log
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
 def now_ms():
     return int(time.time() * 1000)
 
@@ -429,7 +516,8 @@ class Game:
             Screen(network, host, replay, "watch-" + host, ["--room", self.link, "--watch", *until],
                    folder) for host in ("steady", "faulted")]
         self.screens = [self.opener, self.seat4] + self.watchers
-        self.page = page
+        self.page = PageScreen(network, page, self.link, cluster.websockets(), folder) \
+            if page else None
         # The game goes on while the opener has counted fewer messages than this: seat 4's screen
         # is given its next line when it has none left to send. Past it the game stops at seat
         # 4's next prompt.
@@ -437,17 +525,22 @@ class Game:
         self.done = False
         self.pacer = threading.Thread(target=self.pace, daemon=True)
         self.pacer.start()
+        if self.page:
+            # The page is in the game before any fault: it has read the room's opening.
+            self.page.wait_read(1, 180)
 
     def waiting(self):
         """The lines given to seat 4's screen that it has not sent yet."""
         with self.seat4.cond:
-            sent = len({a[1] for a in self.seat4.acks}) - 1  # less its claim of the seat
-        return self.given - max(sent, 0)
+            sent = len(self.seat4.read_back) - 1  # less its claim of the seat
+        return max(0, self.given - max(sent, 0))
 
     def give(self):
         """Seat 4's next line: "0" (on to the next) at every prompt but its name."""
         self.given += 1
         self.seat4.write("0\n")
+        with open(os.path.join(self.folder, "seat4.given"), "a") as f:
+            f.write("%d %d %d\n" % (now_ms(), self.given, len(self.seat4.read_back)))
 
     def pace(self):
         while not self.done:
@@ -496,7 +589,7 @@ class Game:
 
     def kill(self):
         self.done = True
-        for screen in self.screens:
+        for screen in self.screens + ([self.page] if self.page else []):
             screen.kill()
 
 
@@ -527,10 +620,6 @@ def verify(game, bots, fault_ends):
         mine = [(j[0], j[1]) for j in screen.judged]
         if mine != judged[:len(mine)]:
             raise Failed("%s judged the room's messages otherwise" % screen.label)
-    if game.page is not None:
-        page_log = game.page.log()
-        if page_log != log.decode():
-            raise Failed("the page's log differs from the replayed room's")
     # The raw stream: every acknowledged message at the sequence it was acknowledged with, no
     # message id twice.
     stream = read_room(game.network, game.cluster, bots, game.folder,
@@ -549,6 +638,22 @@ def verify(game, bots, fault_ends):
     # it before the screens ended.
     if [m[0] for m in stream][:len(judged)] != [j[0] for j in judged]:
         raise Failed("the replay did not judge the stream's messages in order")
+    if game.page is not None:
+        # The page reads the room to its end: its log is the room's replayed to as many
+        # entries as it counted.
+        page_entries, page_log = game.page.finish(stream[-1][0])
+        if page_entries < game.entries:
+            raise Failed("the page counted %d entries of %d" % (page_entries, game.entries))
+        room = final if page_entries == game.entries else replayed(
+            game.network, game.cluster, game.replay, game.folder, game.link, page_entries,
+            "replayed-page")
+        # What the page shows of the log (its last lines, as the page keeps them) after those
+        # entries, as the plain run of them says.
+        plain = subprocess.run([game.replay, "--seed", str(game.seed), "--log"],
+                               input=room.entries(), stdout=subprocess.PIPE, check=True)
+        shown = json.loads(plain.stdout.decode().rstrip("\n").rsplit("\n", 1)[-1])
+        if page_log != shown:
+            raise Failed("the page's log differs from the replayed room's")
     # Time to go on after each fault: the first message acknowledged after its end, counted on
     # every screen.
     go_on = []
@@ -589,13 +694,13 @@ def read_room(network, cluster, bots, folder, room):
 
 def play(network, cluster, tools, folder, entries, fault, seed):
     """One whole game with FAULT(game) in it; returns the figures."""
-    game = Game(network, cluster, tools.replay, folder, entries, seed)
+    game = Game(network, cluster, tools.replay, folder, entries, seed, tools.page)
     try:
         fault_ends, notes = fault(game)
         game.finish()
+        figures = verify(game, tools.bots, fault_ends)
     finally:
         game.kill()
-    figures = verify(game, tools.bots, fault_ends)
     figures["notes"] = notes
     return figures
 
@@ -671,10 +776,9 @@ def partition(cluster, network):
         # At another's: right after seat 4's line went out, while the computer plays the others.
         game.go_on(30)
         game.stopped_at_seat4()
-        acks = len(game.seat4.acks)
         game.give()
         end = time.monotonic() + 60
-        while len(game.seat4.acks) == acks or seat_shown(game.seat4) == 4:
+        while game.waiting() or seat_shown(game.seat4) == 4:
             if time.monotonic() > end:
                 raise Failed("seat 4's line did not go out")
             with game.seat4.cond:
@@ -909,12 +1013,18 @@ def main():
                         " raw reading of a room's stream")
     parser.add_argument("--replay", required=True,
                         help="selvarn-replay: the screens of every fault's game")
+    parser.add_argument("--page", help="the built page (index.html): one screen of every game")
     parser.add_argument("--faults", default=",".join(FAULTS))
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--table")
     args = parser.parse_args()
     tools = argparse.Namespace(bots=os.path.abspath(args.bots),
-                               replay=os.path.abspath(args.replay))
+                               replay=os.path.abspath(args.replay),
+                               page=args.page and os.path.abspath(args.page))
+    if tools.page and not os.path.exists(tools.page):
+        print("run_faults: no page at %s (scripts/web --build builds it)" % tools.page,
+              file=sys.stderr)
+        return 1
     if os.geteuid() != 0:
         print("run_faults: the namespaces need root", file=sys.stderr)
         return 1

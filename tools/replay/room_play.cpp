@@ -10,6 +10,7 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "digest.h"
 #include "nats_client.h"
@@ -203,7 +204,15 @@ class Client {
                 return fail("Rommet finnes ikke på tjeneren.");
             }
         }
+        const std::vector<std::string> pending = room_->pending();
+        const bool mine =
+            event.kind == ClientEvent::Kind::Message &&
+            std::find(pending.begin(), pending.end(), event.message.body) != pending.end();
         handle(Answer(*room_, event));
+        if (mine) {
+            // This screen's own message read back from the room: its fate is known.
+            err_ << "room: #" << event.message.sequence << " read back\n";
+        }
         if (event.kind == ClientEvent::Kind::Message && retry_) {
             retry_ = false;  // a refused message: sent again now that the one before it is read
             for (const std::string& body : room_->pending()) {

@@ -343,11 +343,14 @@ async function join(text) {
         say('Lenken har ingen adresse nettsiden kan bruke.');
         return;
     }
-    const address = serverAddress(parsed.ws);
-    if (address === null) {
+    // A cluster's link names each node's WebSocket address, separated by commas: the page
+    // goes on with another when the one it is on is lost.
+    const addresses = parsed.ws.split(',').map(serverAddress);
+    if (addresses.includes(null)) {
         say(serverText('bad', parsed.ws));
         return;
     }
+    const address = addresses.join(',');
     if (room !== null) {
         leave(false);
     }

@@ -57,19 +57,25 @@ export function serverOrigin(url) {
     return `${parsed.protocol}//${parsed.host}`;
 }
 
-// Whether the page may connect to the server at `url`.
-const serverAllowed = (url) => allowedServer === null || allowedServer === serverOrigin(url);
+// The servers of `url`: one address, or a cluster's nodes' separated by commas.
+const serversOf = (url) => url.split(',');
 
-// Lets in the server at `url` alone from now on.
+// The origins of those servers, as the policy names them.
+const originsOf = (url) => serversOf(url).map(serverOrigin).join(' ');
+
+// Whether the page may connect to the server (or the cluster) at `url`.
+const serverAllowed = (url) => allowedServer === null || allowedServer === originsOf(url);
+
+// Lets in the server (or the cluster's nodes) at `url` alone from now on.
 function keepToServer(url) {
     if (allowedServer !== null) {
         return;
     }
     const policy = document.createElement('meta');
     policy.httpEquiv = 'Content-Security-Policy';
-    policy.content = `connect-src data: ${serverOrigin(url)}`;
+    policy.content = `connect-src data: ${originsOf(url)}`;
     document.head.appendChild(policy);
-    allowedServer = serverOrigin(url);
+    allowedServer = originsOf(url);
 }
 
 // The body's SHA-256 in hex: its message id, so that the server keeps a body sent twice once.
@@ -111,7 +117,10 @@ export class RoomLink {
         const {wsconnect, jetstream} = await natsClient();
         try {
             this.connection = await wsconnect({
-                servers: this.url,
+                servers: serversOf(this.url),
+                // A cluster's nodes tell of each other by addresses the page may not reach or
+                // be let in to: the page keeps to the ones its link names.
+                ignoreClusterUpdates: true,
                 ...PlayerUser,
                 name: 'selvarn-page',
                 timeout: ConnectMs,

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The page as one screen of a fault's game: Debian's Chromium, headless, driven as the page's
+own tests drive it (tests/web/page.py), run by the fault suite inside a network namespace of its
+own. It opens the page with the room's link in its address, which names every node's WebSocket
+address, and watches the room.
+
+Usage: page_screen.py PAGE FRAGMENT
+  PAGE      the built page (index.html)
+  FRAGMENT  the room's link after its '#' (v=1&room=...&ws=...)
+
+On standard output: "read SEQUENCE MS" each time the page has read the room on to a new
+sequence (MS: the time it saw it, in milliseconds since the epoch); then, once standard input
+says "end SEQUENCE" and the page has read up to it and played out what it read, "entries N" and
+the log's exact text as JSON on one line ("log ...").
+"""
+import json
+import os
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "web"))
+
+# How long the page may take to read the room to its end and play it out, once told where it
+# ends (it plays the room's turns as the computer's, with the game's pauses switched off).
+END_SECONDS = 300
+
+
+def main():
+    page_file, fragment = sys.argv[1], sys.argv[2]
+    os.environ["SELVARN_PAGE"] = page_file
+    import page  # noqa: E402 (it reads SELVARN_PAGE when imported)
+
+    end = {}
+    told = threading.Event()
+
+    def listen():
+        for line in sys.stdin:
+            words = line.split()
+            if len(words) == 2 and words[0] == "end":
+                end["sequence"] = int(words[1])
+                told.set()
+        told.set()
+    threading.Thread(target=listen, daemon=True).start()
+
+    browser = page.Page(url="file://" + os.path.abspath(page_file) + "#" + fragment)
+    try:
+        last = 0
+        while True:
+            sequence = browser.run("const r = selvarn.rooms.room();"
+                                   " return r ? r.link.last : 0") or 0
+            if sequence > last:
+                last = sequence
+                print("read %d %d" % (sequence, int(time.time() * 1000)), flush=True)
+            if told.is_set():
+                break
+            told.wait(0.02)
+        if "sequence" not in end:
+            return 1
+        # The page reads on to the room's end, bounded.
+        limit = time.monotonic() + END_SECONDS
+        while (browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0")
+               or 0) < end["sequence"]:
+            if time.monotonic() > limit:
+                print("page_screen: the page read up to %s of %d; its status: %s" % (
+                    browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0"),
+                    end["sequence"], browser.text("Status") if False else ""), file=sys.stderr)
+                print("page_screen: said %s" % json.dumps(browser.run(
+                    "return selvarn.roomSaid")), file=sys.stderr)
+                print("page_screen: errors %s" % json.dumps(browser.console_errors()),
+                      file=sys.stderr)
+                return 1
+            time.sleep(0.05)
+        print("read %d %d" % (end["sequence"], int(time.time() * 1000)), flush=True)
+        browser.idle()
+        entries = browser.run("return selvarn.rooms.room().web.entries().length")
+        print("entries %d" % entries, flush=True)
+        print("log " + json.dumps(browser.run("return selvarn.logText()")), flush=True)
+        errors = [e for e in browser.console_errors() if "close frame" not in e]
+        print("errors " + json.dumps(errors), flush=True)
+        return 0
+    finally:
+        browser.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
