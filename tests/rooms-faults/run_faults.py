@@ -670,7 +670,16 @@ def verify(game, bots, fault_ends):
         if game.page is not None:
             seen.append(game.page.seen_ms(after[0]))
         go_on.append(max(seen) - end)
+    # How late the room's messages came to seat 4's screen (the one on the faulted host): from
+    # the server's acknowledgement to that screen's reading it.
+    acked_at = {}
+    for ms, sequence, _ident in acks:
+        acked_at.setdefault(sequence, ms)
+    late = sorted(ms - acked_at[sequence] for sequence, _verdict, ms in game.seat4.judged
+                  if sequence in acked_at)
+    p99 = late[min(len(late) - 1, len(late) * 99 // 100)] if late else None
     return {"acknowledged": len({a[2] for a in acks}), "acks": len(acks), "lost": lost,
+            "seat4_p99_ms": p99,
             "duplicated": duplicates, "go_on_ms": go_on, "entries": game.entries,
             "messages": len(stream)}
 
@@ -815,87 +824,55 @@ def restart(cluster, network):
     return fault, 300
 
 
+# Where the truncated node's stream blocks are cut, one run after another: at half, one byte
+# short of the end (a record cut in its checksum) and to nothing.
+CUTS = [("half", lambda size: size // 2), ("one byte short", lambda size: size - 1),
+        ("to nothing", lambda size: 0)]
+truncations = []
+
+
 def truncate(cluster, network):
     def fault(game):
         game.go_on(40)
         leader = cluster.wait("stream leader", cluster.leader)
         node = 1 + leader % 3  # a follower
         cluster.stop(node)
-        blocks = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream", "ROOMS",
-                              "streams", "SELVARN", "msgs")
+        stream = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream", "ROOMS",
+                              "streams", "SELVARN")
+        blocks = os.path.join(stream, "msgs")
+        how, cut_at = CUTS[len(truncations) % len(CUTS)]
+        truncations.append(how)
         cut = []
         for name in sorted(os.listdir(blocks)):
             if name.endswith(".blk"):
                 path = os.path.join(blocks, name)
                 size = os.path.getsize(path)
-                os.truncate(path, size // 2)
-                cut.append("%s %d -> %d bytes" % (name, size, size // 2))
-        cluster.start(node)
+                os.truncate(path, cut_at(size))
+                cut.append("%s %d -> %d bytes" % (name, size, cut_at(size)))
+        log = os.path.join(cluster.store, "n%d" % node, "server.log")
+        before = os.path.getsize(log)
+        notes = []
+        try:
+            cluster.start(node)
+        except Failed as e:
+            # What an operator does with a node that will not start on its copy: the copy goes,
+            # the node starts without it and takes the room again from the leader.
+            notes.append("it did not start (%s); its copy of the stream removed, started again"
+                         % e)
+            cluster.stop(node)
+            shutil.rmtree(stream)
+            cluster.start(node)
         end = now_ms()
         cluster.wait("node %d current" % node, lambda: cluster.current(node))
         game.go_on(40)
-        log = open(os.path.join(cluster.store, "n%d" % node, "server.log")).read()
-        said = [line.split("] ", 1)[-1] for line in log.splitlines()
-                if "SELVARN" in line and ("WRN" in line or "ERR" in line)]
-        return [end], "n%d's %s; it said: %s" % (node, ", ".join(cut) or "no block",
-                                                 " | ".join(said[-3:]) or "nothing")
+        with open(log) as f:
+            f.seek(before)
+            said = [line.split("] ", 1)[-1].strip() for line in f
+                    if "SELVARN" in line and ("WRN" in line or "ERR" in line)]
+        notes.append("it said: %s" % (" | ".join(said[-3:]) or "nothing"))
+        return [end], "n%d's blocks cut %s (%s); %s" % (node, how, ", ".join(cut) or "no block",
+                                                       "; ".join(notes))
     return fault, 300
-
-
-def verify_bots(reports, replay, entries, fault_ends):
-    """The bots' games (the full room, the idle purge): holds the screens' logs and the acknowledgements against the replayed stream; returns the
-    figures."""
-    messages = replay["rooms"][0]["messages"]
-    by_sequence = {m[0]: m for m in messages}
-    ids = [m[2] for m in messages]
-    duplicates = len(ids) - len(set(ids))
-    for m in messages:
-        if m[2] != m[3]:
-            raise Failed("message %d: its id is not its body's SHA-256" % m[0])
-    # The replayed game: an entry counts at its place only.
-    counted = []
-    for m in messages:
-        if m[1] == len(counted):
-            counted.append([m[0], m[1], m[2]])
-    if len(counted) != entries:
-        raise Failed("the replayed room has %d entries of %d" % (len(counted), entries))
-    prompts = [c[1] for c in counted]
-    if len(set(prompts)) != len(prompts):
-        raise Failed("an entry counted twice")
-    acked = 0
-    lost = 0
-    for report in reports:
-        room = report["rooms"][0]
-        for ack_id, sequence, _duplicate, _ms in room["acks"]:
-            acked += 1
-            held = by_sequence.get(sequence)
-            if not held or held[2] != ack_id:
-                lost += 1
-        for screen in room["screens"]:
-            log = [[c[0], c[1], c[2]] for c in screen["log"]]
-            if log != counted:
-                raise Failed("seat %d's log differs from the stream's" % screen["seat"])
-    if lost:
-        raise Failed("%d acknowledged entries lost" % lost)
-    if duplicates:
-        raise Failed("%d entries in the stream twice" % duplicates)
-    # Time to go on after each fault: the first entry acknowledged after its end, shown on every
-    # screen.
-    received = {}
-    for report in reports:
-        for screen in report["rooms"][0]["screens"]:
-            for c in screen["log"]:
-                received.setdefault(c[2], []).append(c[3])
-    acks = sorted((a[3], a[0]) for r in reports for a in r["rooms"][0]["acks"])
-    go_on = []
-    for end in fault_ends:
-        after = [ident for ms, ident in acks if ms >= end]
-        if not after:
-            raise Failed("nothing acknowledged after the fault")
-        go_on.append(max(received[after[0]]) - end)
-    unique_acks = len({a[0] for r in reports for a in r["rooms"][0]["acks"]})
-    return {"acknowledged": unique_acks, "acks": acked, "lost": lost, "duplicated": duplicates,
-            "go_on_ms": go_on}
 
 
 def full_room(network, cluster, bots, folder):
