@@ -15,6 +15,7 @@ the log's exact text as JSON on one line ("log ...").
 """
 import json
 import os
+import re
 import sys
 import threading
 import time
@@ -22,8 +23,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "web"))
 
-# How long the page may take to read the room to its end and play it out, once told where it
-# ends (it plays the room's turns as the computer's, with the game's pauses switched off).
+# What the engine logs as the page's errors while a node is lost, and nothing else may be: a
+# connection to a node refused while it is down, and the server's close frame that Chromium
+# calls reserved (the server's way of closing, nothing lost).
+NODE_LOST = re.compile(r"WebSocket connection to 'ws://[0-9.]+:[0-9]+/' failed: (Error in "
+                       r"connection establishment: net::ERR_CONNECTION_REFUSED|Received a broken "
+                       r"close frame containing a reserved status code\.)$")
+
+# How long the page may take to read the room to its end and to play it out, once told where it
+# ends.
 END_SECONDS = 300
 
 
@@ -31,6 +39,7 @@ def main():
     page_file, fragment = sys.argv[1], sys.argv[2]
     os.environ["SELVARN_PAGE"] = page_file
     import page  # noqa: E402 (it reads SELVARN_PAGE when imported)
+    from selenium.common.exceptions import TimeoutException
 
     end = {}
     told = threading.Event()
@@ -46,6 +55,11 @@ def main():
 
     browser = page.Page(url="file://" + os.path.abspath(page_file) + "#" + fragment)
     try:
+        # The test stands in for the page's timer, ending each of the game's pauses as soon as
+        # it begins: the page shows the room's turns as fast as it reads them.
+        browser.hold_timer()
+        browser.run("setInterval(() => { if (selvarn.heldWaits()) { selvarn.releaseTimer();"
+                    " selvarn.holdTimer(); } }, 1)")
         last = 0
         while True:
             sequence = browser.run("const r = selvarn.rooms.room();"
@@ -73,11 +87,19 @@ def main():
                 return 1
             time.sleep(0.05)
         print("read %d %d" % (end["sequence"], int(time.time() * 1000)), flush=True)
-        browser.idle()
+        # It plays out what it read: bounded.
+        limit = time.monotonic() + END_SECONDS
+        while True:
+            try:
+                browser.idle()
+                break
+            except TimeoutException:
+                if time.monotonic() > limit:
+                    raise
         entries = browser.run("return selvarn.rooms.room().web.entries().length")
         print("entries %d" % entries, flush=True)
         print("log " + json.dumps(browser.run("return selvarn.logText()")), flush=True)
-        errors = [e for e in browser.console_errors() if "close frame" not in e]
+        errors = [e for e in browser.console_errors() if not NODE_LOST.search(e)]
         print("errors " + json.dumps(errors), flush=True)
         return 0
     finally:

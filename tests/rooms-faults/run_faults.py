@@ -875,6 +875,62 @@ def truncate(cluster, network):
     return fault, 300
 
 
+def verify_bots(reports, replay, entries, fault_ends):
+    """The bots' games (the full room, the idle purge): holds the screens' logs and the acknowledgements against the replayed stream; returns the
+    figures."""
+    messages = replay["rooms"][0]["messages"]
+    by_sequence = {m[0]: m for m in messages}
+    ids = [m[2] for m in messages]
+    duplicates = len(ids) - len(set(ids))
+    for m in messages:
+        if m[2] != m[3]:
+            raise Failed("message %d: its id is not its body's SHA-256" % m[0])
+    # The replayed game: an entry counts at its place only.
+    counted = []
+    for m in messages:
+        if m[1] == len(counted):
+            counted.append([m[0], m[1], m[2]])
+    if len(counted) != entries:
+        raise Failed("the replayed room has %d entries of %d" % (len(counted), entries))
+    prompts = [c[1] for c in counted]
+    if len(set(prompts)) != len(prompts):
+        raise Failed("an entry counted twice")
+    acked = 0
+    lost = 0
+    for report in reports:
+        room = report["rooms"][0]
+        for ack_id, sequence, _duplicate, _ms in room["acks"]:
+            acked += 1
+            held = by_sequence.get(sequence)
+            if not held or held[2] != ack_id:
+                lost += 1
+        for screen in room["screens"]:
+            log = [[c[0], c[1], c[2]] for c in screen["log"]]
+            if log != counted:
+                raise Failed("seat %d's log differs from the stream's" % screen["seat"])
+    if lost:
+        raise Failed("%d acknowledged entries lost" % lost)
+    if duplicates:
+        raise Failed("%d entries in the stream twice" % duplicates)
+    # Time to go on after each fault: the first entry acknowledged after its end, shown on every
+    # screen.
+    received = {}
+    for report in reports:
+        for screen in report["rooms"][0]["screens"]:
+            for c in screen["log"]:
+                received.setdefault(c[2], []).append(c[3])
+    acks = sorted((a[3], a[0]) for r in reports for a in r["rooms"][0]["acks"])
+    go_on = []
+    for end in fault_ends:
+        after = [ident for ms, ident in acks if ms >= end]
+        if not after:
+            raise Failed("nothing acknowledged after the fault")
+        go_on.append(max(received[after[0]]) - end)
+    unique_acks = len({a[0] for r in reports for a in r["rooms"][0]["acks"]})
+    return {"acknowledged": unique_acks, "acks": acked, "lost": lost, "duplicated": duplicates,
+            "go_on_ms": go_on}
+
+
 def full_room(network, cluster, bots, folder):
     """A room that may hold FULL_ROOM messages, played by four seats that want more: the entry
     beyond is refused and the players are told; what the room holds stays, acknowledged, on every

@@ -303,7 +303,12 @@ class Client {
             handle(room_->roomFull());
         } else if (result == Published::TooLarge) {
             err_ << "room: the server refused a message as too large\n";
-        } else if (result == Published::Offline) {
+        } else if (result == Published::Offline || result == Published::Refused) {
+            // Not taken, for a reason that may pass (a cluster still electing the stream's
+            // leader after a restart answers with an error of its own): the same bytes again.
+            if (result == Published::Refused) {
+                err_ << "room: the server did not take a message; it is sent again\n";
+            }
             if (!resendAt_) {
                 resendAt_ = Clock::now() + std::chrono::seconds(1);
             }
