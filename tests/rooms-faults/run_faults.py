@@ -568,6 +568,10 @@ class Game:
         for screen in self.screens:
             screen.wait_counted(target, limit_s)
 
+    def running(self, more=20):
+        """Lets the game go on MORE messages without waiting: a fault then strikes mid-game."""
+        self.budget = self.opener.counted() + more
+
     def stopped_at_seat4(self, limit_s=120):
         """Until the game waits at seat 4's prompt with no line given: every screen has counted
         the same messages and seat 4's screen shows its own turn."""
@@ -657,6 +661,7 @@ def verify(game, bots, fault_ends):
     # Time to go on after each fault: the first message acknowledged after its end, counted on
     # every screen.
     go_on = []
+    slowest = []
     for end in fault_ends:
         after = [sequence for ms, sequence, _ident in acks if ms >= end]
         if not after:
@@ -666,10 +671,14 @@ def verify(game, bots, fault_ends):
             times = [ms for sequence, _verdict, ms in screen.judged if sequence == after[0]]
             if not times:
                 raise Failed("%s never read message %d" % (screen.label, after[0]))
-            seen.append(times[0])
+            seen.append((times[0], screen.label))
         if game.page is not None:
-            seen.append(game.page.seen_ms(after[0]))
-        go_on.append(max(seen) - end)
+            seen.append((game.page.seen_ms(after[0]), "page"))
+        go_on.append(max(seen)[0] - end)
+        # Which screen was the last to read it, and when the server acknowledged it.
+        slowest.append("#%d acknowledged after %d ms, last read by the %s" % (
+            after[0], min(ms for ms, sequence, _ident in acks if sequence == after[0]) - end,
+            max(seen)[1]))
     # How late the room's messages came to seat 4's screen (the one on the faulted host): from
     # the server's acknowledgement to that screen's reading it.
     acked_at = {}
@@ -680,7 +689,8 @@ def verify(game, bots, fault_ends):
     p99 = late[min(len(late) - 1, len(late) * 99 // 100)] if late else None
     return {"acknowledged": len({a[2] for a in acks}), "acks": len(acks), "lost": lost,
             "seat4_p99_ms": p99,
-            "duplicated": duplicates, "go_on_ms": go_on, "entries": game.entries,
+            "duplicated": duplicates, "go_on_ms": go_on, "went_on": slowest,
+            "entries": game.entries,
             "messages": len(stream)}
 
 
@@ -722,6 +732,7 @@ def leader_kill(cluster, network):
         ends = []
         game.go_on(40)
         first = cluster.wait("stream leader", cluster.leader)
+        game.running()
         os.kill(cluster.pid(first), signal.SIGKILL)
         ends.append(now_ms())
         others = [n for n in (1, 2, 3) if n != first]
@@ -732,6 +743,7 @@ def leader_kill(cluster, network):
         cluster.wait("node %d current" % first, lambda: cluster.current(first))
         game.go_on(20)
         leader = cluster.wait("stream leader", cluster.leader)
+        game.running()
         os.kill(cluster.pid(leader), signal.SIGKILL)
         ends.append(now_ms())
         game.go_on(40)
@@ -747,6 +759,7 @@ def pause(cluster, network):
         game.go_on(40)
         leader = cluster.wait("stream leader", cluster.leader)
         pid = cluster.pid(leader)
+        game.running()
         os.kill(pid, signal.SIGSTOP)
         try:
             time.sleep(PAUSE_S)  # the fault's own length
@@ -814,6 +827,7 @@ def slow_link(cluster, network):
 def restart(cluster, network):
     def fault(game):
         game.go_on(40)
+        game.running()
         cluster.stop()
         # The fault ends when the operator starts the cluster again (the script returns once
         # the stream has a leader, by which time the game may have gone on).
@@ -836,6 +850,7 @@ def truncate(cluster, network):
         game.go_on(40)
         leader = cluster.wait("stream leader", cluster.leader)
         node = 1 + leader % 3  # a follower
+        game.running()
         cluster.stop(node)
         stream = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream", "ROOMS",
                               "streams", "SELVARN")

@@ -31,6 +31,7 @@ const PlayerUser = {user: 'selvarn', pass: 'selvarn'};
 // between later attempts (the library's own, with its jitter).
 const ConnectMs = 10000;
 const ReconnectWaitMs = 1000;
+const ConsumeMs = 4000;
 
 // Why a room cannot be reached or read.
 export class RoomLinkError extends Error {
@@ -195,7 +196,10 @@ export class RoomLink {
                     (await consumer.info(true)).num_pending === 0) {
                     this.caughtUp();
                 }
-                const messages = await consumer.consume();
+                // Each pull lasts at most ConsumeMs and the server beats at half of it: a
+                // consumer lost with a node of a cluster is noticed and made again within
+                // seconds, not the library's default of half a minute or more.
+                const messages = await consumer.consume({expires: ConsumeMs});
                 this.messages = messages;
                 for await (const message of messages) {
                     if (this.closed) {
