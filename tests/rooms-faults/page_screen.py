@@ -32,7 +32,7 @@ NODE_LOST = re.compile(r"WebSocket connection to 'ws://[0-9.]+:[0-9]+/' failed: 
 
 # How long the page may take to read the room to its end and to play it out, once told where it
 # ends.
-END_SECONDS = 300
+END_SECONDS = 120
 
 
 def main():
@@ -77,9 +77,12 @@ def main():
         while (browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0")
                or 0) < end["sequence"]:
             if time.monotonic() > limit:
-                print("page_screen: the page read up to %s of %d; its status: %s" % (
+                print("page_screen: the page read up to %s of %d; its connection: %s" % (
                     browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0"),
-                    end["sequence"], browser.text("Status") if False else ""), file=sys.stderr)
+                    end["sequence"], browser.run(
+                        "const c = selvarn.rooms.room().link.connection;"
+                        " return [c.isClosed(), String(c.getServer()), c.stats()]")),
+                    file=sys.stderr)
                 print("page_screen: said %s" % json.dumps(browser.run(
                     "return selvarn.roomSaid")), file=sys.stderr)
                 print("page_screen: errors %s" % json.dumps(browser.console_errors()),

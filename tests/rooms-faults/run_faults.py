@@ -469,8 +469,8 @@ class PageScreen:
         if self.process.returncode != 0 or "log" not in self.said:
             self.errors.flush()
             with open(self.errors.name) as f:
-                raise Failed("the page ended with status %d: %s" % (self.process.returncode,
-                                                                     f.read()[-2000:]))
+                raise Failed("the page ended with status %d: %s"
+                             % (self.process.returncode, f.read()[-2000:]))
         errors = json.loads(self.said["errors"])
         if errors:
             raise Failed("the page's errors: %s" % errors)
@@ -838,61 +838,62 @@ def restart(cluster, network):
     return fault, 300
 
 
-# Where the truncated node's stream blocks are cut, one run after another: at half, one byte
-# short of the end (a record cut in its checksum) and to nothing.
+# Where the truncated node's stream blocks are cut, one after another in each game: at half,
+# one byte short of the end (a record cut in its checksum) and to nothing.
 CUTS = [("half", lambda size: size // 2), ("one byte short", lambda size: size - 1),
         ("to nothing", lambda size: 0)]
-truncations = []
 
 
 def truncate(cluster, network):
     def fault(game):
-        game.go_on(40)
-        leader = cluster.wait("stream leader", cluster.leader)
-        node = 1 + leader % 3  # a follower
-        game.running()
-        cluster.stop(node)
-        stream = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream", "ROOMS",
-                              "streams", "SELVARN")
-        blocks = os.path.join(stream, "msgs")
-        how, cut_at = CUTS[len(truncations) % len(CUTS)]
-        truncations.append(how)
-        cut = []
-        for name in sorted(os.listdir(blocks)):
-            if name.endswith(".blk"):
-                path = os.path.join(blocks, name)
-                size = os.path.getsize(path)
-                os.truncate(path, cut_at(size))
-                cut.append("%s %d -> %d bytes" % (name, size, cut_at(size)))
-        log = os.path.join(cluster.store, "n%d" % node, "server.log")
-        before = os.path.getsize(log)
-        notes = []
-        try:
-            cluster.start(node)
-        except Failed as e:
-            # What an operator does with a node that will not start on its copy: the copy goes,
-            # the node starts without it and takes the room again from the leader.
-            notes.append("it did not start (%s); its copy of the stream removed, started again"
-                         % e)
+        ends = []
+        said_all = []
+        for how, cut_at in CUTS:
+            game.go_on(40)
+            leader = cluster.wait("stream leader", cluster.leader)
+            node = 1 + leader % 3  # a follower
+            game.running()
             cluster.stop(node)
-            shutil.rmtree(stream)
-            cluster.start(node)
-        end = now_ms()
-        cluster.wait("node %d current" % node, lambda: cluster.current(node))
-        game.go_on(40)
-        with open(log) as f:
-            f.seek(before)
-            said = [line.split("] ", 1)[-1].strip() for line in f
-                    if "SELVARN" in line and ("WRN" in line or "ERR" in line)]
-        notes.append("it said: %s" % (" | ".join(said[-3:]) or "nothing"))
-        return [end], "n%d's blocks cut %s (%s); %s" % (node, how, ", ".join(cut) or "no block",
-                                                       "; ".join(notes))
-    return fault, 300
+            stream = os.path.join(cluster.store, "n%d" % node, "jetstream", "jetstream",
+                                  "ROOMS", "streams", "SELVARN")
+            blocks = os.path.join(stream, "msgs")
+            cut = []
+            for name in sorted(os.listdir(blocks)):
+                if name.endswith(".blk"):
+                    path = os.path.join(blocks, name)
+                    size = os.path.getsize(path)
+                    os.truncate(path, cut_at(size))
+                    cut.append("%s %d -> %d bytes" % (name, size, cut_at(size)))
+            log = os.path.join(cluster.store, "n%d" % node, "server.log")
+            before = os.path.getsize(log)
+            notes = []
+            try:
+                cluster.start(node)
+            except Failed as e:
+                # What an operator does with a node that will not start on its copy: the copy
+                # goes, the node starts without it and takes the room again from the leader.
+                notes.append("it did not start (%s); its copy of the stream removed, started "
+                             "again" % e)
+                cluster.stop(node)
+                shutil.rmtree(stream)
+                cluster.start(node)
+            ends.append(now_ms())
+            cluster.wait("node %d current" % node, lambda: cluster.current(node))
+            game.go_on(40)
+            with open(log) as f:
+                f.seek(before)
+                said = [line.split("] ", 1)[-1].strip() for line in f
+                        if "SELVARN" in line and ("WRN" in line or "ERR" in line)]
+            notes.append("it said: %s" % (" | ".join(said[-3:]) or "nothing"))
+            said_all.append("n%d's blocks cut %s (%s); %s" % (
+                node, how, ", ".join(cut) or "no block", "; ".join(notes)))
+        return ends, " || ".join(said_all)
+    return fault, 400
 
 
 def verify_bots(reports, replay, entries, fault_ends):
-    """The bots' games (the full room, the idle purge): holds the screens' logs and the acknowledgements against the replayed stream; returns the
-    figures."""
+    """The bots' games (the full room, the idle purge): holds the screens' logs and the
+    acknowledgements against the replayed stream; returns the figures."""
     messages = replay["rooms"][0]["messages"]
     by_sequence = {m[0]: m for m in messages}
     ids = [m[2] for m in messages]
