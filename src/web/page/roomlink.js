@@ -201,6 +201,16 @@ export class RoomLink {
                 // seconds, not the library's default of half a minute or more.
                 const messages = await consumer.consume({expires: ConsumeMs});
                 this.messages = messages;
+                // The server's beats missed twice while the connection stays (the consumer lost
+                // with another node of a cluster): this reading ends and the room is read on
+                // with a consumer made afresh.
+                (async () => {
+                    for await (const note of messages.status()) {
+                        if (note.type === 'heartbeats_missed' && note.count >= 2) {
+                            messages.stop();
+                        }
+                    }
+                })().catch(() => {});
                 for await (const message of messages) {
                     if (this.closed) {
                         break;
