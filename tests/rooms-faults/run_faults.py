@@ -888,7 +888,7 @@ def truncate(cluster, network):
             said_all.append("n%d's blocks cut %s (%s); %s" % (
                 node, how, ", ".join(cut) or "no block", "; ".join(notes)))
         return ends, " || ".join(said_all)
-    return fault, 400
+    return fault, 700
 
 
 def verify_bots(reports, replay, entries, fault_ends):
