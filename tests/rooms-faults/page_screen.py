@@ -77,12 +77,12 @@ def main():
         while (browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0")
                or 0) < end["sequence"]:
             if time.monotonic() > limit:
-                print("page_screen: the page read up to %s of %d; its connection: %s" % (
-                    browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0"),
-                    end["sequence"], browser.run(
-                        "const c = selvarn.rooms.room().link.connection;"
-                        " return [c.isClosed(), String(c.getServer()), c.stats()]")),
-                    file=sys.stderr)
+                read = browser.run("const r = selvarn.rooms.room(); return r ? r.link.last : 0")
+                connection = browser.run(
+                    "const c = selvarn.rooms.room().link.connection;"
+                    " return [c.isClosed(), String(c.getServer()), c.stats()]")
+                print("page_screen: the page read up to %s of %d; its connection: %s"
+                      % (read, end["sequence"], connection), file=sys.stderr)
                 print("page_screen: said %s" % json.dumps(browser.run(
                     "return selvarn.roomSaid")), file=sys.stderr)
                 print("page_screen: errors %s" % json.dumps(browser.console_errors()),

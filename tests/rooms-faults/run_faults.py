@@ -337,9 +337,12 @@ class Screen:
         self.write(typed)
 
     def write(self, text):
-        if text:
-            self.process.stdin.write(text.encode())
-            self.process.stdin.flush()
+        if text and not self.process.stdin.closed:
+            try:
+                self.process.stdin.write(text.encode())
+                self.process.stdin.flush()
+            except (BrokenPipeError, ValueError):  # the screen has ended (its last entry)
+                pass
 
     def read(self):
         for raw in self.process.stderr:
