@@ -601,11 +601,24 @@ class Game:
 
 
 def replayed(network, cluster, replay, folder, link, entries, label="replayed"):
-    """The room read afresh by selvarn-replay from its first message: (log, entries, judged)."""
-    screen = Screen(network, "steady", replay, label, ["--room", link, "--watch", "--until",
-                                                       str(entries)], folder)
-    screen.finish(120)
-    return screen
+    """The room read afresh by selvarn-replay from its first message: the screen, once it has
+    ended. A screen that cannot follow the room when it joins says so and ends (status 6), as a
+    player is told and tries again: so does this, at most three times, each try written down."""
+    for attempt in range(3):
+        name = label if attempt == 0 else "%s-%d" % (label, attempt + 1)
+        screen = Screen(network, "steady", replay, name, ["--room", link, "--watch", "--until",
+                                                          str(entries)], folder)
+        try:
+            screen.finish(120)
+            return screen
+        except Failed as e:
+            if screen.process.returncode != 6 or attempt == 2:
+                raise
+            JOIN_RETRIES.append("%s: %s" % (name, str(e).strip().splitlines()[-1]))
+
+
+# The fresh replays that could not follow the room at their first try (reported).
+JOIN_RETRIES = []
 
 
 def verify(game, bots, fault_ends):
@@ -720,9 +733,12 @@ def play(network, cluster, tools, folder, entries, fault, seed):
     try:
         fault_ends, notes = fault(game)
         game.finish()
+        del JOIN_RETRIES[:]
         figures = verify(game, tools.bots, fault_ends)
     finally:
         game.kill()
+    if JOIN_RETRIES:
+        notes += "; the fresh replay joined again: " + " | ".join(JOIN_RETRIES)
     figures["notes"] = notes
     return figures
 
