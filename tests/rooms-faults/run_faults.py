@@ -216,6 +216,16 @@ class Cluster:
                             stream["state"]["messages"])
         return None
 
+    def meta_leader(self):
+        """The cluster's metadata leader as every node tells it, or None."""
+        leaders = set()
+        for node in (1, 2, 3):
+            text = self.http(node, "/jsz")
+            if not text:
+                return None
+            leaders.add((json.loads(text).get("meta_cluster") or {}).get("leader"))
+        return leaders.pop() if len(leaders) == 1 else None
+
     def leader(self, alive=(1, 2, 3)):
         for node in alive:
             state = self.stream(node)
@@ -615,6 +625,9 @@ def replayed(network, cluster, replay, folder, link, entries, label="replayed"):
             if screen.process.returncode != 6 or attempt == 2:
                 raise
             JOIN_RETRIES.append("%s: %s" % (name, str(e).strip().splitlines()[-1]))
+            # A new consumer needs the cluster's metadata leader, which a node resumed after a
+            # pause can cost the cluster for a while: the next try once there is one.
+            cluster.wait("metadata leader", cluster.meta_leader, 120)
 
 
 # The fresh replays that could not follow the room at their first try (reported).
