@@ -558,7 +558,7 @@ std::optional<ClientEvent> NatsClient::next(int timeoutMs) {
 }
 
 Published NatsClient::publish(std::string_view body, std::string_view signature,
-                              std::optional<std::uint64_t> expected) {
+                              std::optional<std::uint64_t> expected, std::uint64_t* sequence) {
     natsMsg* msg = nullptr;
     const std::string subject = RoomSubject(id_);
     if (natsMsg_Create(&msg, subject.c_str(), nullptr, body.data(),
@@ -584,6 +584,9 @@ Published NatsClient::publish(std::string_view body, std::string_view signature,
     const natsStatus status = js_PublishMsg(&ack, js_, msg, &options, &code);
     natsMsg_Destroy(msg);
     if (ack != nullptr) {
+        if (sequence != nullptr) {
+            *sequence = ack->Sequence;
+        }
         jsPubAck_Destroy(ack);
     }
     if (status == NATS_OK) {

@@ -100,9 +100,10 @@ class NatsClient {
     std::optional<ClientEvent> next(int timeoutMs);
 
     // Publishes a signed body on the room's subject, with the body's hash as its message id and
-    // the expected last sequence of the subject (none when `expected` is nothing).
+    // the expected last sequence of the subject (none when `expected` is nothing). When stored,
+    // the sequence the server acknowledged it with goes to `sequence` (where given).
     Published publish(std::string_view body, std::string_view signature,
-                      std::optional<std::uint64_t> expected);
+                      std::optional<std::uint64_t> expected, std::uint64_t* sequence = nullptr);
     // Publishes a signed presence message.
     void publishHere(std::string_view body, std::string_view signature);
 

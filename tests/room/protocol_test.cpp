@@ -198,6 +198,18 @@ TEST(Protocol, Links) {
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b:2,c:3,d:4,e:5,f:6", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,,b:2", LinkError::BadServer, {}},
+        // And each node's WebSocket address for the page, at most five of them too.
+        {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,b:2&ws=ws://a:3,wss://b/nats",
+         LinkError::None,
+         {kRoom, "a:1,b:2", "ws://a:3,wss://b/nats"}},
+        {"selvarn:#v=1&room=" + kRoom + "&ws=ws://a:1,ws://b:2,ws://c:3,ws://d:4,ws://e:5",
+         LinkError::None,
+         {kRoom, "", "ws://a:1,ws://b:2,ws://c:3,ws://d:4,ws://e:5"}},
+        {"selvarn:#v=1&room=" + kRoom + "&ws=ws://a:1,ws://b:2,ws://c:3,ws://d:4,ws://e:5,ws://f:6",
+         LinkError::BadServer,
+         {}},
+        {"selvarn:#v=1&room=" + kRoom + "&ws=ws://a:1,http://b:2", LinkError::BadServer, {}},
+        {"selvarn:#v=1&room=" + kRoom + "&ws=ws://a:1,", LinkError::BadServer, {}},
         {"selvarn:#v=1&room=" + kRoom + "&nats=a:1,", LinkError::BadServer, {}},
         // ... and for the page, every node's WebSocket listener.
         {"selvarn:#v=1&room=" + kRoom +

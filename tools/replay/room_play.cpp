@@ -10,7 +10,9 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <vector>
 
+#include "digest.h"
 #include "nats_client.h"
 #include "replay.h"
 #include "room.h"
@@ -211,7 +213,15 @@ class Client {
                 return fail("Rommet finnes ikke på tjeneren.");
             }
         }
+        const std::vector<std::string> pending = room_->pending();
+        const bool mine =
+            event.kind == ClientEvent::Kind::Message &&
+            std::find(pending.begin(), pending.end(), event.message.body) != pending.end();
         handle(Answer(*room_, event));
+        if (mine) {
+            // This screen's own message read back from the room: its fate is known.
+            err_ << "room: #" << event.message.sequence << " read back\n";
+        }
         if (event.kind == ClientEvent::Kind::Message && retry_) {
             retry_ = false;  // a refused message: sent again now that the one before it is read
             for (const std::string& body : room_->pending()) {
@@ -292,12 +302,22 @@ class Client {
     }
 
     void publish(const std::string& body) {
-        const Published result = client_->publish(body, SignHex(body, key_), room_->lastSequence());
-        if (result == Published::Full) {
+        std::uint64_t sequence = 0;
+        const Published result =
+            client_->publish(body, SignHex(body, key_), room_->lastSequence(), &sequence);
+        if (result == Published::Stored) {
+            // The server's word only: what counts is what is read back.
+            err_ << "room: #" << sequence << " acknowledged " << Sha256Hex(body) << '\n';
+        } else if (result == Published::Full) {
             handle(room_->roomFull());
         } else if (result == Published::TooLarge) {
             err_ << "room: the server refused a message as too large\n";
-        } else if (result == Published::Offline) {
+        } else if (result == Published::Offline || result == Published::Refused) {
+            // Not taken, for a reason that may pass (a cluster still electing the stream's
+            // leader after a restart answers with an error of its own): the same bytes again.
+            if (result == Published::Refused) {
+                err_ << "room: the server did not take a message; it is sent again\n";
+            }
             if (!resendAt_) {
                 resendAt_ = Clock::now() + std::chrono::seconds(1);
             }
