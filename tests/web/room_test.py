@@ -433,7 +433,19 @@ class RoomPageTest(unittest.TestCase):
         return "v=1&room=%s&nats=%s&ws=%s" % (parts["room"], parts["nats"], parts["ws"])
 
     def wait_for_log(self, browser, expected):
-        browser.until("selvarn.logText() === %s" % json.dumps(expected))
+        try:
+            browser.until("selvarn.logText() === %s" % json.dumps(expected))
+        except Exception:
+            # What the page's room had reached, for the report: the log alone does not tell a
+            # room not read from one read and not drawn.
+            state = browser.run(
+                "const r = selvarn.rooms.room(); return r === null ? 'no room' : JSON.stringify("
+                "{entries: r.web.entries().length, opened: r.web.opened(), held: r.held !== null,"
+                " last: r.link.last, caught: r.link.caught, republished: r.link.republished,"
+                " ahead: r.link.ahead ? r.link.ahead.size : null, closed: r.link.closed})")
+            print("the page's room: %s; its log's last lines: %r" % (
+                state, browser.run("return selvarn.logText()")[-300:]), file=sys.stderr)
+            raise
 
     def test_replay_plays_a_room_the_page_watches(self):
         """selvarn-replay opens a room and plays both seats; the page, given the room's link in
