@@ -8,8 +8,9 @@
 //   seat N NAME                Nett, Spiller N, the name given: {}
 //   computer N                 Datamaskin, Spiller N: {"enabled"}
 //   type TEXT                  the text typed key by key into the input line, then Enter: {}
-//   state                      {"busy", "seed", "shown", "entries", "seat", "seats", "computer",
-//                               "typed", "pending", "outOfStep", "watching", "separator"}
+//   state                      {"busy", "seed", "shown", "entries", "seat", "year", "seats",
+//                               "open", "computer", "typed", "pending", "outOfStep",
+//                               "watching", "separator"}
 //   log                        {"log"}: the log's exact text
 //   notices                    {"notices"}: what the room said, outside the log
 //   quit                       the window closes and the program ends
@@ -90,13 +91,17 @@ QJsonObject State(const DrivenForm& form) {
     state[QStringLiteral("shown")] = static_cast<qint64>(room->screen().entries());
     state[QStringLiteral("entries")] = static_cast<qint64>(room->entries().size());
     state[QStringLiteral("seat")] = PromptSeatOf(room->judged());
+    state[QStringLiteral("year")] = static_cast<qint64>(room->judged().Year);
     QJsonArray seats;
+    QJsonArray open;
     QJsonArray computer;
     for (int seat = 1; seat <= room->players(); ++seat) {
         seats.push_back(form.mnuNetSeat[static_cast<std::size_t>(seat - 1)]->isChecked());
+        open.push_back(form.mnuNetSeat[static_cast<std::size_t>(seat - 1)]->isEnabled());
         computer.push_back(form.mnuSeat[static_cast<std::size_t>(seat - 1)]->isChecked());
     }
     state[QStringLiteral("seats")] = seats;
+    state[QStringLiteral("open")] = open;
     state[QStringLiteral("computer")] = computer;
     state[QStringLiteral("typed")] = static_cast<qint64>(room->typed().size());
     state[QStringLiteral("pending")] = static_cast<qint64>(room->pending().size());
