@@ -170,8 +170,15 @@ class TogetherTest(unittest.TestCase):
         return self.browser.run("return " + self.PAGE_STATE)
 
     def page_idle_at(self, count):
-        self.browser.until("(() => { const s = %s; return !!s && s[0] === %d && s[1] === %d &&"
-                           " !s[2]; })()" % (self.PAGE_STATE, count, count))
+        try:
+            self.browser.until("(() => { const s = %s; return !!s && s[0] === %d && s[1] === %d"
+                               " && !s[2]; })()" % (self.PAGE_STATE, count, count))
+        except Exception as error:  # the engine's timeout, whatever its driver calls it
+            raise AssertionError("the page not idle after %d entries: [entries, shown, busy, out "
+                                 "of step, watching] %s, the room said %s, window A %s" % (
+                                     count, self.page_state(),
+                                     self.browser.run("return selvarn.roomSaid"),
+                                     self.windows[0].state())) from error
         self.browser.idle()
         self.browser.until("selvarn.rooms.room().web.pending().length === 0")
 
@@ -297,6 +304,12 @@ class TogetherTest(unittest.TestCase):
             self.page_dialog(NAMES[seat - 1])
             self.browser.until("document.getElementById('%s').getAttribute('aria-checked')"
                                " === 'true'" % item)
+        # The page's pause switch off (Rediger, Vent litt når info skrives): its own timeline's,
+        # as the windows' pauses are cut to nothing.
+        self.browser.chord(Keys.ALT, "r")
+        self.browser.keys("v")
+        self.browser.until("document.getElementById('mnuStopp').getAttribute('aria-checked')"
+                           " === 'false'")
         self.page_focus()
         until(lambda: a.state()["seats"] == [True, False, False, False] and
               b.state()["seats"] == [False, True, False, False], "the windows' seats as they were")
