@@ -43,10 +43,10 @@ SCREEN = os.environ.get("SELVARN_ROOM_SCREEN", "")
 PLAYERS = 4
 NAMES = ["Ada", "Bo", "Cy", "Di"]
 # The year in which the page hands seat 4 to the computer, at seat 4's first prompt of that year.
-SEAT_4_TO_COMPUTER = 2
+SEAT_4_TO_COMPUTER = 4
 # The computer plays every seat once a year begins with at most this many entries of the game
 # left (or, in a long last year, a quarter of them).
-COMPUTER_TAIL = 200
+COMPUTER_TAIL = 120
 # The page's language in each engine: its decimal separator, a comma in Norwegian.
 LANGUAGES = {"chromium": ("nb-NO", ","), "firefox": ("en-US", "."), "webkit": ("nb-NO", ",")}
 # The longest any one wait for a screen may last: far beyond what it takes, so that only a screen
@@ -354,6 +354,10 @@ class TogetherTest(unittest.TestCase):
                 self.page_computer(4)
                 seat_4_computer = True
                 handed_at = count
+                # Each window's Datamaskin menu checks the seat too, as the room says.
+                for window in self.windows:
+                    until(lambda: window.state()["computer"] == [False, False, False, True],
+                          "window %s's Datamaskin menu checking seat 4" % window.name)
             if seat == 4 and seat_4_computer:
                 until(lambda: a.state()["entries"] > count, "the computer's entry for seat 4")
                 count = a.state()["entries"]
@@ -388,6 +392,9 @@ class TogetherTest(unittest.TestCase):
         self.assertIn("Ruler of the Universe", self.browser.log())
         for state in (a.state(), b.state()):
             self.assertEqual(state["seat"], 0)
+            self.assertEqual(state["computer"], [True] * PLAYERS)
+        self.assertEqual([self.page_checked("mnuSeat%d" % seat) for seat in range(1, 5)],
+                         [True] * PLAYERS)
         seconds = time.monotonic() - started
         counts = (engine, final, sum(typed.values()), typed["A"], typed["B"], typed["page"],
                   handed_at, self.checks, seconds)
