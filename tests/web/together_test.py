@@ -170,15 +170,28 @@ class TogetherTest(unittest.TestCase):
         return self.browser.run("return " + self.PAGE_STATE)
 
     def page_idle_at(self, count):
-        try:
-            self.browser.until("(() => { const s = %s; return !!s && s[0] === %d && s[1] === %d"
-                               " && !s[2]; })()" % (self.PAGE_STATE, count, count))
-        except Exception as error:  # the engine's timeout, whatever its driver calls it
-            raise AssertionError("the page not idle after %d entries: [entries, shown, busy, out "
-                                 "of step, watching] %s, the room said %s, window A %s" % (
-                                     count, self.page_state(),
-                                     self.browser.run("return selvarn.roomSaid"),
-                                     self.windows[0].state())) from error
+        """Waits until the page is idle at the prompt after `count` entries. The page's own
+        timeline keeps the game's waits (an attack's seconds), so on a loaded machine it may lag
+        the windows: it fails only when the page stops getting on (no entry shown for
+        WAIT_SECONDS)."""
+        idle = "(() => { const s = %s; return !!s && s[0] === %d && s[1] === %d && !s[2]; })()" % (
+            self.PAGE_STATE, count, count)
+        shown, since = None, time.monotonic()
+        while True:
+            # At most a few seconds at a time, well within the driver's own time for a script.
+            self.browser.wait("new Promise((resolve) => { const end = performance.now() + 5000;"
+                              " const look = () => (%s || performance.now() > end) ? resolve()"
+                              " : requestAnimationFrame(look); look(); })" % idle)
+            if self.browser.run("return " + idle):
+                break
+            state = self.page_state()
+            if state is not None and state[1] != shown:
+                shown, since = state[1], time.monotonic()
+            elif time.monotonic() - since > WAIT_SECONDS:
+                raise AssertionError("the page not idle after %d entries: [entries, shown, busy, "
+                                     "out of step, watching] %s, the room said %s, window A %s" % (
+                                         count, state, self.browser.run("return selvarn.roomSaid"),
+                                         self.windows[0].state()))
         self.browser.idle()
         self.browser.until("selvarn.rooms.room().web.pending().length === 0")
 
