@@ -392,10 +392,11 @@ class TogetherTest(unittest.TestCase):
             count = a.state()["entries"]
 
         # Every screen hands its seats to the computer, each from its own menu, and the computer
-        # plays every seat to the victory.
-        self.assertTrue(a.call("computer 1")["enabled"])
-        self.assertTrue(b.call("computer 2")["enabled"])
+        # plays every seat to the victory. The page first, while it is idle: once the computer
+        # plays on, a lagging page runs its menu's command only when it has caught up.
         self.page_computer(3)
+        self.assertTrue(b.call("computer 2")["enabled"])
+        self.assertTrue(a.call("computer 1")["enabled"])
         everyone_computer = True
         self.assertTrue(seat_4_computer and everyone_computer, (year, count))
         final = len(self.plan)
