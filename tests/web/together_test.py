@@ -347,7 +347,9 @@ class TogetherTest(unittest.TestCase):
                           "window A at the prompt after %d entries" % count)
             seat = state["seat"]
             left = len(self.plan) - count
-            if count >= len(opening):
+            # Only a person's prompt is an idle point: at the computer's, the game goes on.
+            person = not (seat == 4 and seat_4_computer)
+            if count >= len(opening) and person:
                 first_year = state["year"] if first_year is None else first_year
                 if state["year"] - first_year + 1 != year:
                     year = state["year"] - first_year + 1
