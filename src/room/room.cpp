@@ -448,10 +448,7 @@ void Room::countBody(const Body& body, Output& out) {
             Step step;
             step.kind = Step::Kind::Computer;
             step.value = std::clamp<int>(s.screen->game().PlayerCount, 0, kMaxSeats);
-            for (int i = 1; i <= kMaxSeats; ++i) {
-                step.seats[static_cast<std::size_t>(i)] =
-                    seats_[static_cast<std::size_t>(i)].computer;
-            }
+            step.seats = computerSeats();
             out.steps.push_back(std::move(step));
             if (live) {
                 notify(out, Notice::Kind::Computer, body.seat,
@@ -473,6 +470,14 @@ void Room::countBody(const Body& body, Output& out) {
     }
 }
 
+Seats Room::computerSeats() const {
+    Seats seats = {};
+    for (int i = 1; i <= kMaxSeats; ++i) {
+        seats[static_cast<std::size_t>(i)] = seats_[static_cast<std::size_t>(i)].computer;
+    }
+    return seats;
+}
+
 void Room::keep(Steps steps, Output& out) {
     State& s = *state_;
     for (Step& step : steps) {
@@ -481,10 +486,7 @@ void Room::keep(Steps steps, Output& out) {
         }
         if (step.kind == Step::Kind::Computer) {
             // The Datamaskin menu follows the room's seats, not the screen's session's.
-            for (int i = 1; i <= kMaxSeats; ++i) {
-                step.seats[static_cast<std::size_t>(i)] =
-                    seats_[static_cast<std::size_t>(i)].computer;
-            }
+            step.seats = computerSeats();
         }
         if (s.catchingUp && (step.kind == Step::Kind::Show || step.kind == Step::Kind::Announce ||
                              step.kind == Step::Kind::Beep || step.kind == Step::Kind::Wait)) {

@@ -210,6 +210,8 @@ class Room {
     void countBody(const Body& body, Output& out);
     void replay(Output& out);
     void keep(Steps steps, Output& out);
+    // The seats the computer plays, as the Datamaskin menu checks them.
+    Seats computerSeats() const;
     void notify(Output& out, Notice::Kind kind, int seat, std::string text);
     bool holds(std::string_view key) const;
     std::string publishOwn(Body body, Output& out);

@@ -621,6 +621,10 @@ QString Form1::roomLink() const {
     return room_ ? FromCore(room_->link()) : QString();
 }
 
+const room::Room* Form1::room() const {
+    return room_ ? &room_->room() : nullptr;
+}
+
 const Session& Form1::screen() const {
     return room_ && room_->room().opened() ? room_->room().screen() : session_;
 }

@@ -120,6 +120,9 @@ class Form1 : public QMainWindow {
     // Whether this screen is in a room, and the room's link.
     bool inRoom() const { return room_ != nullptr; }
     QString roomLink() const;
+    // The room's judge of this screen (its seats, the entries it counted, its game), or null
+    // when this screen is in no room.
+    const room::Room* room() const;
     // Joins the room of a link (as Bli med i rom… does once its dialog is answered); false,
     // with the reason shown, when it cannot.
     bool joinRoom(const QString& link);

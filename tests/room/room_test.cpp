@@ -229,6 +229,35 @@ TEST_F(RoomTest, OtherSeatsTurnsAreAnnouncedAsTheComputersAre) {
         expected);
 }
 
+// The Datamaskin menu follows the room: once a seat's hand-over counts, every screen's latest
+// menu step checks that seat and no other, with the game's seats open; given back, none.
+TEST_F(RoomTest, EveryScreenChecksTheComputersSeats) {
+    Open();
+    Type(a, "2");
+    Type(a, "Anna");
+    Type(b, "Bert");
+    const auto menu = [](const Screen& screen) -> const Step* {
+        const auto found =
+            std::find_if(screen.steps.rbegin(), screen.steps.rend(),
+                         [](const Step& s) { return s.kind == Step::Kind::Computer; });
+        return found == screen.steps.rend() ? nullptr : &*found;
+    };
+    for (const bool on : {true, false}) {
+        stream.handle(b, b.room.setComputer(2, on));
+        stream.deliver({&a, &b});
+        Seats checked = {};
+        checked[2] = on;
+        for (const Screen* screen : {&a, &b}) {
+            const Step* step = menu(*screen);
+            ASSERT_NE(step, nullptr);
+            EXPECT_EQ(step->value, 2);
+            EXPECT_EQ(step->seats, checked) << on;
+        }
+    }
+}
+
+// Both screens answer the prompt of no seat at once: the first in the stream counts on both,
+// the other is passed over on both, and its text goes back into its screen's input line.
 TEST_F(RoomTest, TwoAnswersToOnePromptOneCounts) {
     Open();
     stream.handle(a, a.room.enter("2"));
