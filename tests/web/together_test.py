@@ -286,8 +286,8 @@ class TogetherTest(unittest.TestCase):
 
         # A opens the room for four players and holds seat 1; B joins by its link.
         # The server's addresses as it prints them, in one word: the window's and the page's.
-        opened = a.call("open 127.0.0.1:%d,%s %d %s" % (self.server.port, self.server.ws,
-                                                       PLAYERS, NAMES[0]))
+        opened = a.call("open 127.0.0.1:%d,%s %d %s"
+                        % (self.server.port, self.server.ws, PLAYERS, NAMES[0]))
         self.link = opened["link"]
         self.assertRegex(self.link, r"#v=1&room=[a-z2-7]{26}&nats=127\.0\.0\.1:%d"
                          % self.server.port)
