@@ -145,6 +145,23 @@ class OrcaSession(unittest.TestCase):
         self.enter("Bo", "(Trykk Enter for å forsette)", whole=False)
         self.enter("", "(Skriv 0 for neste)", whole=False)
 
+    def unspoken(self, expected, since):
+        """The first of the expected lines that Orca has not spoken, in order, in its
+        notifications from the since'th utterance on (a line may have gained a full stop);
+        None when it has spoken them all."""
+        heard = []
+        for text in self.notifications(self.spoken()[since:]):
+            heard.extend(line.strip() for line in text.split("\n"))
+        at = 0
+        for line in expected:
+            want = line.strip()
+            while at < len(heard) and heard[at] not in (want, want + "."):
+                at += 1
+            if at == len(heard):
+                return line
+            at += 1
+        return None
+
     def wait_for_speech_to_settle(self, quiet=0.7):
         """Waits until Orca has spoken nothing new for a while."""
         count = -1
@@ -316,14 +333,7 @@ SETUP = ["enter 6"] + ["enter " + name for name in "ABCDEF"] + ["pauses"] + \
 def announced(events):
     """The announcements selvarn-replay --steps hands out for the events, each a list of lines,
     from the event after SETUP on."""
-    replay = os.environ["SELVARN_REPLAY"]
-    steps = subprocess.run([replay, "--steps", "--seed", str(SEED)], input="\n".join(events) + "\n",
-                           capture_output=True, text=True, check=True, timeout=120).stdout
-    out = []
-    for line in steps.split("\n"):
-        if line.startswith("announce "):
-            out.append(json.loads(line[len("announce "):]))
-    return out
+    return announced_with(SEED, events)
 
 
 class OrcaComputerTest(OrcaSession):
@@ -351,16 +361,8 @@ class OrcaComputerTest(OrcaSession):
         xdotool("key", "--window", self.window, "Return")
         self.wait_to_speak(expected[-1], whole=False, since=before, seconds=400)
         spoken_in = time.monotonic() - started
-        heard = []
-        for text in self.notifications(self.spoken()[before:]):
-            heard.extend(line.strip() for line in text.split("\n"))
-        at = 0
-        for line in expected:
-            want = line.strip()
-            while at < len(heard) and heard[at] not in (want, want + "."):
-                at += 1
-            self.assertLess(at, len(heard), "Orca never spoke %r (in order)" % line)
-            at += 1
+        missing = self.unspoken(expected, before)
+        self.assertIsNone(missing, "Orca never spoke %r (in order)" % missing)
         print("\nsix computer seats, pauses off: %d announcements, %d lines, all spoken by Orca "
               "within %.1f s" % (len(said), len(expected), spoken_in))
         log = self.log()
@@ -468,24 +470,12 @@ class OrcaRoomTest(OrcaSession):
                         "no entry of the computer's is spoken with its prompt: %r" % expected)
         # Every line of the turn reaches Orca's speech, in order (the last, seat 2's menu, is
         # seat 1's menu too: only the whole order tells the turn is over).
-        def missing():
-            heard = []
-            for text in self.notifications(self.spoken()[turn:]):
-                heard.extend(line.strip() for line in text.split("\n"))
-            at = 0
-            for line in expected:
-                want = line.strip()
-                while at < len(heard) and heard[at] not in (want, want + "."):
-                    at += 1
-                if at == len(heard):
-                    return line
-                at += 1
-            return None
         end = time.monotonic() + 180
-        while missing() is not None and time.monotonic() < end:
+        while self.unspoken(expected, turn) is not None and time.monotonic() < end:
             time.sleep(0.2)
-        self.assertIsNone(missing(), "Orca never spoke it (in order); it spoke %r"
-                          % self.spoken()[turn:])
+        missing = self.unspoken(expected, turn)
+        self.assertIsNone(missing, "Orca never spoke %r (in order); it spoke %r"
+                          % (missing, self.spoken()[turn:]))
         # Each of the room's notices once.
         said = self.notifications(self.spoken())
         for notice in ("Rommet er lest inn: 2 trekk.", "Bo har tatt plass 2."):
