@@ -186,6 +186,14 @@ class OrcaSession(unittest.TestCase):
                 opened = tail.find("state-changed:focused (1, 0, [menu item | %s]" % first)
                 if opened >= 0 and ("state-changed:focused (0, 0, [menu item | %s]" % first
                                     in tail[opened:]):
+                    # Orca logs both events as they come and speaks the item only once it has
+                    # handled them: an open menu is told from a closed one by that speech,
+                    # given a moment to come.
+                    grace = time.monotonic() + 3
+                    while time.monotonic() < grace:
+                        if any(first in said for said in self.spoken()[before:]):
+                            return
+                        time.sleep(0.1)
                     break
                 time.sleep(0.1)
             else:
