@@ -29,9 +29,14 @@ extern char** environ;
 
 namespace selvarn::room::testing {
 
-// Whether a TCP port of 127.0.0.1 is free to listen on.
-inline bool PortFree(int port) {
+// Whether a TCP port of 127.0.0.1 is free to listen on; `reuse`: for a server that reuses
+// addresses, as nats-server does (a port a killed node left in TIME_WAIT counts as free).
+inline bool PortFree(int port, bool reuse = false) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (reuse) {
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -685,21 +685,6 @@ TEST_F(ServerTest, BadAddressesAreSaidInNorwegian) {
                                " bruker en annen utgave av romprotokollen enn dette spillet.\n");
 }
 
-// Whether a port of 127.0.0.1 can be listened on by a server that reuses addresses, as
-// nats-server does (a port a killed node left in TIME_WAIT counts as free).
-bool PortFreeForServer(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return free;
-}
-
 // The three-node cluster of scripts/room-cluster, on 12 free ports of 127.0.0.1 (node K takes
 // BASE+10(K-1) to BASE+10(K-1)+3), in a folder of the test's own; stopped at the end.
 class ClusterTest : public ::testing::Test {
@@ -711,7 +696,7 @@ class ClusterTest : public ::testing::Test {
             bool free = true;
             for (int node = 0; node < 3; ++node) {
                 for (int port = 0; port < 4; ++port) {
-                    free = free && PortFreeForServer(candidate + 10 * node + port);
+                    free = free && testing::PortFree(candidate + 10 * node + port, true);
                 }
             }
             base = free ? candidate : 0;

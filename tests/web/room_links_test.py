@@ -53,6 +53,7 @@ class RoomLinksTest(unittest.TestCase):
     drain_errors = room_test.RoomPageTest.drain_errors
     open_room_dialog = room_test.RoomPageTest.open_room_dialog
     type_into_dialog = room_test.RoomPageTest.type_into_dialog
+    take_seat = room_test.RoomPageTest.take_seat
     dialog_asks = room_test.RoomPageTest.dialog_asks
     wait_for_log = room_test.RoomPageTest.wait_for_log
 
@@ -97,19 +98,6 @@ class RoomLinksTest(unittest.TestCase):
         self.addCleanup(finish)
         process.finish = finish
         return process
-
-    def take_seat(self, browser, seat, name):
-        """Takes a seat from the Nett menu, under a name, once the menu shows it."""
-        item = "mnuRoomSeat%d" % seat
-        browser.until("!document.getElementById('%s').hidden" % item)
-        browser.chord(Keys.ALT, "n")
-        browser.keys(str(seat))
-        browser.until("document.getElementById('RoomDialog').open")
-        browser.keys(Keys.BACKSPACE)  # the name offered, selected, goes
-        self.type_into_dialog(browser, name)
-        browser.until("document.getElementById('%s').getAttribute('aria-checked') === 'true'"
-                      % item)
-        browser.run("document.getElementById('Text2').focus()")
 
     def type(self, browser, entry):
         browser.run("document.getElementById('Text2').focus()")
