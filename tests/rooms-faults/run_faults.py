@@ -382,8 +382,10 @@ class Screen:
             while sum(1 for j in self.judged if j[1] == "counted") < count:
                 left = end - time.monotonic()
                 if left <= 0 or self.process.poll() is not None:
-                    raise Failed("%s never counted %d messages (%d)" % (
-                        self.label, count, sum(1 for j in self.judged if j[1] == "counted")))
+                    raise Failed("%s never counted %d messages (%d%s)" % (
+                        self.label, count, sum(1 for j in self.judged if j[1] == "counted"),
+                        "" if left <= 0 else "; it has ended, status %s: at its last entry"
+                        " (0) the fault wants a longer game" % self.process.returncode))
                 self.cond.wait(min(left, 0.5))
 
     def tail(self, size=4000):
@@ -920,7 +922,10 @@ def truncate(cluster, network):
             said_all.append("n%d's blocks cut %s (%s); %s" % (
                 node, how, ", ".join(cut) or "no block", "; ".join(notes)))
         return ends, " || ".join(said_all)
-    return fault, 700
+    # Later in the game seat 4's turns come 150 to 170 messages apart, and each cut waits for
+    # two of them (a cluster slow to start again may let the game past a third): 700 entries
+    # were once used up before the last cut's game went on.
+    return fault, 1400
 
 
 def verify_bots(reports, replay, entries, fault_ends):
