@@ -767,6 +767,12 @@ def main():
     print(f"page: {len(files)} file(s), {result['page_bytes']} bytes,"
           f" {result['page_kib_gz']:.1f} KiB gzip-compressed;"
           f" requests leaving the page: {len(foreign)}", flush=True)
+    # The rooms' libraries, fetched beside the page when a room is first opened or joined.
+    rooms_script = args.page.resolve().with_name("rooms.js").read_bytes()
+    result["rooms_script_kib_gz"] = len(gzip.compress(rooms_script, compresslevel=9,
+                                                      mtime=0)) / 1024
+    print(f"the rooms' script: {len(rooms_script)} bytes,"
+          f" {result['rooms_script_kib_gz']:.1f} KiB gzip-compressed", flush=True)
 
     paints, own = first_paints(page_url + seeded, args.loads)
     result["first_paint_median_ms"] = statistics.median(paints)

@@ -5,8 +5,8 @@
 
 const Version = '@SELVARN_VERSION@';
 const Store = 'selvarn-' + Version;
-const Files = ['./', 'index.html', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
-    'icon-maskable-512.png'];
+const Files = ['./', 'index.html', 'rooms.js', 'manifest.webmanifest', 'icon-192.png',
+    'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(Store).then((store) => store.addAll(

@@ -1074,8 +1074,8 @@ class WebPageTest(unittest.TestCase):
         built = os.path.dirname(os.path.abspath(page.PAGE))
         host = tempfile.mkdtemp(prefix="selvarn-host-")
         self.addCleanup(shutil.rmtree, host, ignore_errors=True)
-        files = ["index.html", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
-                 "icon-maskable-512.png"]
+        files = ["index.html", "rooms.js", "sw.js", "manifest.webmanifest", "icon-192.png",
+                 "icon-512.png", "icon-maskable-512.png"]
         for name in files:
             shutil.copy(os.path.join(built, name), host)
         server = page.Server(host)
@@ -1116,6 +1116,13 @@ class WebPageTest(unittest.TestCase):
         server = None
         browser.reload()
         self.assertPlayed(browser, reference, 0)
+        # The rooms' script is kept too, as the host served it: a room on the local network can
+        # be played with the host gone.
+        self.assertIsNone(browser.wait(
+            "caches.match('rooms.js').then((kept) => kept.text()).then((text) => {"
+            " window.keptRooms = text; })"))
+        with open(os.path.join(host, "rooms.js"), encoding="utf-8") as file:
+            self.assertEqual(browser.run("return window.keptRooms"), file.read())
         for k, entry in enumerate(entries, start=1):
             browser.enter(entry)
             self.assertPlayed(browser, reference, k, entry)

@@ -339,6 +339,39 @@ class RoomPageTest(unittest.TestCase):
         browser.enter("Ada")
         self.assertEqual(browser.log(), page.log_after(["2", "Ada"], 7))
 
+    def test_rooms_script_is_loaded_only_for_a_room(self):
+        """The rooms' libraries are a script of their own beside the page: a game with no room
+        never asks for it. Where it cannot be had (the page copied alone, say), opening a room
+        says so and the game goes on offline; once the script is there the room opens, with no
+        reload."""
+        folder = tempfile.mkdtemp(prefix="selvarn-alone-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy(page.PAGE, folder)
+        browser = self.open(seed=7, path=os.path.join(folder, "index.html"))
+        loaded = ("return [document.querySelectorAll('script[src]').length,"
+                  " typeof window.selvarnRoomLibraries]")
+        browser.enter("2")
+        browser.enter("Ada")
+        self.assertEqual(browser.run(loaded), [0, "undefined"])
+        log = browser.log()
+        self.open_room_dialog(browser, "o")
+        for answer in (self.server.ws, self.server.address, "2", "Ada"):
+            self.type_into_dialog(browser, answer)
+        browser.until("selvarn.roomSaid.length >= 1")
+        self.assertEqual(browser.run("return selvarn.roomSaid"), [
+            "Siden fikk ikke lastet rooms.js, som rom trenger (filen hører hjemme i samme mappe"
+            " som siden). Last siden inn på nytt når nettet er tilbake."])
+        self.assertFalse(browser.run("return !!selvarn.rooms.room()"))
+        self.assertEqual(browser.log(), log)
+        self.assertEqual(browser.run(loaded), [0, "undefined"])
+        self.drain_errors(browser, r"rooms\.js")
+        browser.enter("Bo")
+        self.assertEqual(browser.log(), page.log_after(["2", "Ada", "Bo"], 7))
+
+        shutil.copy(os.path.join(os.path.dirname(page.PAGE), "rooms.js"), folder)
+        self.page_opens_a_room(browser, 2)
+        self.assertEqual(browser.run(loaded), [1, "object"])
+
     def test_only_websockets_leave_the_page(self):
         """The content security policy lets the page open a WebSocket to the room's server and
         nothing else: a fetch to the same machine is refused before any request is made. Chromium

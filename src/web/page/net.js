@@ -11,6 +11,7 @@ import {log} from './log.js';
 import {say} from './status.js';
 import {RoomLink, RoomLinkError, bodyHash} from './roomlink.js';
 import {fromHex, hex, roomKey, verifier} from './roomkeys.js';
+import {RoomScript, RoomScriptError} from './roomlibs.js';
 
 // The local room server's WebSocket listener (scripts/room-server's default), and its address
 // for the window and selvarn-replay: what the room server prints to give the players.
@@ -87,6 +88,9 @@ export function serverText(kind, address) {
         case 'insecure':
             return `Siden er åpnet med https og kan bare bruke en tjener på wss://, ikke ${
                 address}.`;
+        case 'no-script':
+            return `Siden fikk ikke lastet ${RoomScript}, som rom trenger (filen hører hjemme i ` +
+                'samme mappe som siden). Last siden inn på nytt når nettet er tilbake.';
         case 'other-server':
             return `Siden har vært koblet til en annen tjener. Last den inn på nytt for å bruke ${
                 address}.`;
@@ -383,11 +387,14 @@ async function enterRoom(address, id, opener) {
             return steps;
         }),
     });
-    const [key, verify] = await Promise.all([roomKey(id), verifier()]);
+    let key;
+    let verify;
     try {
+        [key, verify] = await Promise.all([roomKey(id), verifier()]);
         await link.open(0, opener);
     } catch (error) {
-        say(serverText(error instanceof RoomLinkError ? error.kind : 'unreachable', address));
+        say(serverText(error instanceof RoomLinkError ? error.kind
+            : error instanceof RoomScriptError ? 'no-script' : 'unreachable', address));
         return null;
     }
     const web = new rules.module.WebRoom(id, key.publicHex, decimalSeparator(),

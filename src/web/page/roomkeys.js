@@ -7,13 +7,19 @@
 // page's own script, which no other origin's is.
 //
 // Every screen checks signatures with one library's checks: libsodium's (libsodium-wrappers, the
-// library built for the web by its authors), as the window checks them. It is started only when
+// library built for the web by its authors), as the window checks them. It is loaded only when
 // a room needs it, so that a page with no room starts as quickly as ever.
+import {roomLibraries} from './roomlibs.js';
+
 let loaded = null;
 const libsodium = () => {
-    loaded ??= import('libsodium-wrappers').then(async (module) => {
-        await module.default.ready;
-        return module.default;
+    loaded ??= roomLibraries().then(async ({sodium}) => {
+        await sodium.ready;
+        return sodium;
+    });
+    // A script that could not be loaded is asked for again next time.
+    loaded.catch(() => {
+        loaded = null;
     });
     return loaded;
 };

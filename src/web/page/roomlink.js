@@ -3,15 +3,15 @@
 // the stream's order from a sequence on, publishes the bodies it is handed with their headers,
 // and sends and hears presence. Whether a body counts, and what it means, the rules' room decides.
 import {hex} from './roomkeys.js';
+import {roomLibraries} from './roomlibs.js';
 
-// The NATS client, started only when a room needs it, so that a page with no room starts as
+// The NATS client, loaded only when a room needs it, so that a page with no room starts as
 // quickly as ever.
 let nats = null;
 const natsClient = async () => {
     if (nats === null) {
-        const [core, js] = await Promise.all([import('@nats-io/nats-core'),
-            import('@nats-io/jetstream')]);
-        nats = {headers: core.headers, wsconnect: core.wsconnect, jetstream: js.jetstream};
+        const {core, jetstream} = await roomLibraries();
+        nats = {headers: core.headers, wsconnect: core.wsconnect, jetstream: jetstream.jetstream};
     }
     return nats;
 };
