@@ -821,9 +821,25 @@ Room::Output Room::connection(bool up) {
     return out;
 }
 
-Room::Output Room::roomFull() {
+Room::Output Room::roomFull(std::string_view refused) {
     Output out;
-    notify(out, Notice::Kind::Full, 0, "Rommet er fullt. Det som er spilt, står.");
+    State& s = *state_;
+    s.pending.erase(std::remove(s.pending.begin(), s.pending.end(), refused), s.pending.end());
+    // The entry the server refused will never count: it goes back to the input line with the
+    // lines typed after it, as lines that wait come back.
+    const bool restored = s.pendingEntry && Encode(*s.pendingEntry) == refused;
+    if (restored) {
+        std::string back = s.pendingEntry->text;
+        for (const std::string& text : typed_) {
+            back += text;
+        }
+        typed_.clear();
+        s.pendingEntry.reset();
+        out.steps.push_back({Step::Kind::RestoreInput, back, 0, {}, {}, {}});
+    }
+    notify(out, Notice::Kind::Full, 0,
+           restored ? "Rommet er fullt. Det som er spilt, står. Linjen er tilbake i feltet."
+                    : "Rommet er fullt. Det som er spilt, står.");
     watching_ = true;
     return out;
 }

@@ -160,8 +160,8 @@ class Room {
 
     // The connection to the server was lost or is back.
     Output connection(bool up);
-    // The server refused a message because the room holds all it can.
-    Output roomFull();
+    // The server refused a message (its body) because the room holds all it can.
+    Output roomFull(std::string_view refused);
     // A presence message of the room's here subject; and a key no longer heard.
     Output heard(const Message& message);
     Output silent(std::string_view key);

@@ -130,7 +130,7 @@ class WebRoom {
     }
     val colourEntered(const std::string& entry) { return Out(room_.colourEntered(entry)); }
     val connection(bool up) { return Out(room_.connection(up)); }
-    val roomFull() { return Out(room_.roomFull()); }
+    val roomFull(const std::string& body) { return Out(room_.roomFull(body)); }
     val heard(const std::string& body, const std::string& signature) {
         return Out(room_.heard(MessageOf(body, signature, 0)));
     }

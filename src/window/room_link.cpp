@@ -181,7 +181,7 @@ void RoomLink::publish(const std::string& body) {
     }
     const Published result = client_->publish(body, SignHex(body, key_), room_->lastSequence());
     if (result == Published::Full) {
-        sink_(room_->roomFull());
+        sink_(room_->roomFull(body));
     } else if (result == Published::WrongSequence) {
         retry_ = true;  // sent again once the message that came first is read
     } else if (result == Published::Offline && !resend_.isActive()) {

@@ -295,6 +295,38 @@ TEST_F(RoomTest, EarlyTypingWaitsForItsPrompt) {
     EXPECT_EQ(a.room.entries(), (std::vector<std::string>{"2", "Anna", "Bert"}));
 }
 
+// The server refuses the room's next message when the room holds all it may: an entry refused so
+// goes back to the input line with what was typed after it, and the screen only watches. A
+// refused message that was no entry gives nothing back.
+TEST_F(RoomTest, AFullRoomGivesTheRefusedLineBack) {
+    Open();
+    Type(a, "2");
+    const Room::Output sent = a.room.enter("Anna");
+    ASSERT_EQ(sent.publish.size(), 1u);
+    stream.handle(a, a.room.enter("Al"));  // typed while Anna's entry is on its way
+    a.steps.clear();
+    stream.handle(a, a.room.roomFull(sent.publish[0]));
+    ASSERT_EQ(a.steps.size(), 1u);
+    EXPECT_EQ(a.steps[0].kind, Step::Kind::RestoreInput);
+    EXPECT_EQ(a.steps[0].text, "AnnaAl");
+    EXPECT_EQ(a.notices.back().text,
+              "Rommet er fullt. Det som er spilt, står. Linjen er tilbake i feltet.");
+    EXPECT_TRUE(a.room.pending().empty());
+    EXPECT_TRUE(a.room.typed().empty());
+    EXPECT_EQ(a.room.entries(), (std::vector<std::string>{"2"}));
+    Type(a, "Anna");
+    EXPECT_EQ(a.notices.back().text,
+              "Ikke sendt, denne skjermen ser bare på. Linjen er tilbake i feltet.");
+    EXPECT_EQ(stream.messages().size(), 3u);  // the opening, Bert's seat, "2"
+
+    const Room::Output seat = b.room.giveUp(2);
+    ASSERT_EQ(seat.publish.size(), 1u);
+    b.steps.clear();
+    stream.handle(b, b.room.roomFull(seat.publish[0]));
+    EXPECT_TRUE(b.steps.empty());
+    EXPECT_EQ(b.notices.back().text, "Rommet er fullt. Det som er spilt, står.");
+}
+
 // A player count other than the room's is not sent: it goes back with the reason.
 TEST_F(RoomTest, ThePlayerCountIsTheRooms) {
     Open(3);

@@ -743,8 +743,9 @@ class RoomPageTest(unittest.TestCase):
     @max_per_room(6)
     def test_a_full_room_says_so_and_keeps_what_was_played(self):
         """A room that holds all the server lets it (here 6 messages: the opening, seat 2 taken,
-        four entries) refuses the next entry: the page says the room is full, keeps the game as
-        played and takes no more lines; selvarn-replay reads the same game from the room."""
+        four entries) refuses the next entry: the page says the room is full, gives the refused
+        line back to the input line, keeps the game as played and takes no more lines;
+        selvarn-replay reads the same game from the room."""
         browser = self.open()
         link, seed = self.page_opens_a_room(browser, 2)
         self.take_seat(browser, 2, "Bo")
@@ -752,12 +753,13 @@ class RoomPageTest(unittest.TestCase):
         reference = Reference(played, seed)
         self.play(browser, reference, played)
         browser.keys("1", Keys.ENTER)
-        full = "Rommet er fullt. Det som er spilt, står."
+        full = "Rommet er fullt. Det som er spilt, står. Linjen er tilbake i feltet."
         self.wait_said(browser, full)
         browser.idle()
+        self.assertEqual(browser.value("Text2"), "1")
         self.assertEqual(self.room(browser, "entries()"), played)
         self.assertEqual(browser.log(), reference.log())
-        browser.keys("1", Keys.ENTER)
+        browser.keys(Keys.ENTER)
         refused = "Ikke sendt, denne skjermen ser bare på. Linjen er tilbake i feltet."
         self.wait_said(browser, refused)
         self.assertEqual(browser.value("Text2"), "1")

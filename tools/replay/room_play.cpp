@@ -309,7 +309,7 @@ class Client {
             // The server's word only: what counts is what is read back.
             err_ << "room: #" << sequence << " acknowledged " << Sha256Hex(body) << '\n';
         } else if (result == Published::Full) {
-            handle(room_->roomFull());
+            handle(room_->roomFull(body));
         } else if (result == Published::TooLarge) {
             err_ << "room: the server refused a message as too large\n";
         } else if (result == Published::Offline || result == Published::Refused) {

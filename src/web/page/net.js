@@ -249,7 +249,7 @@ async function send(body) {
     } else if (answer.refused === 10054) {
         console.warn('Selvarn: the server refused a message as too large');
     } else if (typeof answer.refused === 'number') {
-        toRoom((game) => game.take(game.web.roomFull()));
+        toRoom((game) => game.take(game.web.roomFull(body)));
     } else {
         // No answer: sent again when the server is back, and, as a cluster may not answer
         // while it elects its stream's leader with the connection up, a second later (the same
