@@ -680,7 +680,10 @@ def room_phone(page_url, edits_url, net_edits_url, server, entries, turn_ends, c
             net_edits_url + "?" + urllib.parse.urlencode(
                 {"room": room, "ws": server.ws, "read": read}),
             switch_pauses_off=False, phone=True)
-        return play(tables, entries, turn_ends, count)
+        timed = play(tables, entries, turn_ends, count)
+        timed["round_trips"] = tables["net_edits"].driver.execute_script(
+            "return selvarn.roundTrips")
+        return timed
     finally:
         for table in tables.values():
             table.quit()
@@ -915,6 +918,10 @@ def in_a_room(args, page_url, seeded, edits_page, edits_text, work, entries, tur
     report(result, "room_edits_cpu4_", on_phone["edits"])
     report(result, "room_net_edits_cpu4_", on_phone["net_edits"])
     result["room_net_edits_read"] = args.room_read
+    # The edits page's own time of each entry's trip through the room, every entry of the game.
+    trips = on_phone["round_trips"]
+    result["room_net_round_trip_cpu4_p50_ms"] = percentile(trips, 0.50)
+    result["room_net_round_trip_cpu4_p99_ms"] = percentile(trips, 0.99)
     for p in ("p50", "p99"):
         result["room_phone_ratio_" + p] = (result["room_cpu4_" + p + "_ms"] /
                                            max(result["room_edits_cpu4_" + p + "_ms"], 1e-3))
@@ -929,7 +936,8 @@ def in_a_room(args, page_url, seeded, edits_page, edits_text, work, entries, tur
           f" the same edits in a room p50 {result['room_net_edits_cpu4_p50_ms']:.2f} ms, p99"
           f" {result['room_net_edits_cpu4_p99_ms']:.2f} ms (ratio p50"
           f" {result['room_net_phone_ratio_p50']:.2f}, p99"
-          f" {result['room_net_phone_ratio_p99']:.2f})", flush=True)
+          f" {result['room_net_phone_ratio_p99']:.2f}; its trips through the room p50"
+          f" {result['room_net_round_trip_cpu4_p50_ms']:.2f} ms)", flush=True)
     return result
 
 
