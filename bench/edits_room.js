@@ -11,7 +11,7 @@
 //     up), or through an ordered consumer of the room's subject (read=consumer).
 // What it does not: the rules' room (the check of each body's signature with libsodium, the
 // judging of entries and seats), heartbeats, and mending gaps or lost connections.
-/* global crypto */
+/* global crypto, TextEncoder */
 import {headers, wsconnect} from '@nats-io/nats-core';
 import {jetstream} from '@nats-io/jetstream';
 
@@ -42,6 +42,7 @@ class EditsRoom {
     async open() {
         const pair = await crypto.subtle.generateKey({name: 'Ed25519'}, false, ['sign', 'verify']);
         this.privateKey = pair.privateKey;
+        this.publicHex = hex(new Uint8Array(await crypto.subtle.exportKey('raw', pair.publicKey)));
         this.connection = await wsconnect({
             servers: [this.ws],
             ignoreClusterUpdates: true,
@@ -91,6 +92,13 @@ class EditsRoom {
             this.waiting.delete(sequence);
             resolve();
         }
+    }
+
+    // The body of the n-th entry, shaped and sized as the page's entries are (the room, the
+    // device's key, a digest), so that no two are alike (the server keeps a body sent twice once).
+    body(n, text) {
+        return new TextEncoder().encode(JSON.stringify({v: 1, kind: 'entry', room: this.room,
+            key: this.publicHex, seat: 1 + n % 2, prompt: n, text, digest: '0'.repeat(64)}));
     }
 
     readBack(sequence) {
