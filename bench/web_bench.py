@@ -18,7 +18,11 @@ on the loopback address): joining the recorded finished six-seat game of the fix
 (bench/fixtures/six-seats-room.txt), from the link given to the whole game drawn, and how many
 frames drew the log meanwhile (once is the aim); and the phone ratio again with the page playing
 both seats of a room it opened (each entry sent, read back from the server and counted before it
-is shown), side by side with the same edits page.
+is shown), side by side with the same edits page alone (end to end: the server's round trip
+counts against the page) and with the same edits page in a room of its own on the same server
+(bench/edits.html with bench/edits_room.js, bundled here by esbuild with the page's own NATS
+client: each entry signed, published, acknowledged and read back from the stream before its
+edits are made), the page's time over which is the page's own cost in a room.
 
 Chromium runs with its frame rate unlimited (no wait for a 60 Hz vsync), so that a turn's time is
 the page's work and the browser's frame, as the window benchmarks' Xvfb has no vsync either.
@@ -27,7 +31,8 @@ Writes one JSON object of figures (bench/run prints them):
   web_bench.py --page build/web/index.html --module build/web/src/web/selvarn-web.js \\
       --replay selvarn-replay --entries entries.txt --turn-ends turns.txt --work DIR \\
       --out web.json [--turns N] [--loads N] [--room-server scripts/room-server
-      --room-ports 14560-14579 --room-fixture bench/fixtures/six-seats-room.txt]
+      --room-ports 14560-14579 --room-fixture bench/fixtures/six-seats-room.txt
+      [--room-read live|consumer] [--only-room]]
 """
 
 import argparse
