@@ -18,7 +18,11 @@ on the loopback address): joining the recorded finished six-seat game of the fix
 (bench/fixtures/six-seats-room.txt), from the link given to the whole game drawn, and how many
 frames drew the log meanwhile (once is the aim); and the phone ratio again with the page playing
 both seats of a room it opened (each entry sent, read back from the server and counted before it
-is shown), side by side with the same edits page.
+is shown), side by side with the same edits page alone (end to end: the server's round trip
+counts against the page) and with the same edits page in a room of its own on the same server
+(bench/edits.html with bench/edits_room.js, bundled here by esbuild with the page's own NATS
+client: each entry signed, published, acknowledged and read back from the stream before its
+edits are made), the page's time over which is the page's own cost in a room.
 
 Chromium runs with its frame rate unlimited (no wait for a 60 Hz vsync), so that a turn's time is
 the page's work and the browser's frame, as the window benchmarks' Xvfb has no vsync either.
@@ -27,7 +31,8 @@ Writes one JSON object of figures (bench/run prints them):
   web_bench.py --page build/web/index.html --module build/web/src/web/selvarn-web.js \\
       --replay selvarn-replay --entries entries.txt --turn-ends turns.txt --work DIR \\
       --out web.json [--turns N] [--loads N] [--room-server scripts/room-server
-      --room-ports 14560-14579 --room-fixture bench/fixtures/six-seats-room.txt]
+      --room-ports 14560-14579 --room-fixture bench/fixtures/six-seats-room.txt
+      [--room-read live|consumer] [--only-room]]
 """
 
 import argparse
@@ -35,6 +40,8 @@ import gzip
 import json
 import os
 import pathlib
+import re
+import secrets
 import statistics
 import subprocess
 import sys
@@ -592,11 +599,11 @@ class RoomTable(Table):
         if ready is not True:
             raise RuntimeError(f"{url} did not start: {ready}")
         self.typed = 0
-        # Nett > Opprett rom…: the server, its address for the window, two players, a name.
+        # Nett > Opprett rom…: the server's addresses as it prints them (the window's and the
+        # page's), the players, a name.
         self.driver.execute_script("document.getElementById('mnuRoomOpen').click()")
-        for prompt, answer in (("Tjenerens adresse", server.ws),
-                               ("Tjenerens adresse for vinduet og selvarn-replay",
-                                server.address),
+        for prompt, answer in (("Tjenerens adresser, slik tjeneren viser dem",
+                                f"{server.address} {server.ws}"),
                                ("Antall spillere (2-6)", str(players)),
                                ("Navnet ditt i rommet", "A")):
             self.answer(prompt, answer)
@@ -645,14 +652,43 @@ class RoomTable(Table):
         return timed
 
 
-def room_phone(page_url, edits_url, server, entries, turn_ends, count):
-    """The page in a room on the slowed phone, side by side with the same edits page: the
-    times as play() gives them, by table."""
+class NetEditsTable(Table):
+    """The same edits page in a room of its own on the server (bench/edits.html with
+    bench/edits_room.js): each entry typed is sent, acknowledged and read back from the stream,
+    and its edits made, before the next is typed, as RoomTable types."""
+
+    def type(self, text, arm=False):
+        *lines, rest = text.split(Keys.ENTER)
+        for line in lines:
+            self.input.send_keys(line + Keys.ENTER)
+            self.driver.execute_async_script(WAIT_IDLE, False)
+        if rest:
+            self.input.send_keys(rest)
+        return self.driver.execute_async_script(WAIT_IDLE, arm)
+
+    def timed_enter(self):
+        timed = super().timed_enter()
+        self.driver.execute_async_script(WAIT_IDLE, False)
+        return timed
+
+
+def room_phone(page_url, edits_url, net_edits_url, server, entries, turn_ends, count, read):
+    """The page in a room on the slowed phone, side by side with the same edits page alone and
+    with the same edits page in a room of its own on the same server: the times as play() gives
+    them, by table."""
     tables = {}
     try:
         tables["room"] = RoomTable(page_url, server, int(entries[0]), phone=True)
         tables["edits"] = Table(edits_url, switch_pauses_off=False, phone=True)
-        return play(tables, entries, turn_ends, count)
+        room = "selvarnbenchedits" + secrets.token_hex(5)
+        tables["net_edits"] = NetEditsTable(
+            net_edits_url + "?" + urllib.parse.urlencode(
+                {"room": room, "ws": server.ws, "read": read}),
+            switch_pauses_off=False, phone=True)
+        timed = play(tables, entries, turn_ends, count)
+        timed["round_trips"] = tables["net_edits"].driver.execute_script(
+            "return selvarn.roundTrips")
+        return timed
     finally:
         for table in tables.values():
             table.quit()
@@ -741,7 +777,15 @@ def main():
                         default=pathlib.Path(__file__).with_name("fixtures") / "six-seats-room.txt")
     parser.add_argument("--room-joins", type=int, default=7,
                         help="joins of the fixture's room that are timed")
+    parser.add_argument("--room-read", choices=("live", "consumer"), default="live",
+                        help="how the edits page in a room reads its entries back: heard as the"
+                        " stream republishes them, as the page does once it has caught up, or"
+                        " through an ordered consumer")
+    parser.add_argument("--only-room", action="store_true",
+                        help="only the figures in a room (with --room-server)")
     args = parser.parse_args()
+    if args.only_room and not args.room_server:
+        parser.error("--only-room needs --room-server")
 
     work = args.work or pathlib.Path(tempfile.mkdtemp(prefix="selvarn-web-bench-"))
     work.mkdir(parents=True, exist_ok=True)
@@ -753,12 +797,17 @@ def main():
 
     entries = args.entries.read_text(encoding="utf-8").split("\n")[:-1]
     turn_ends = {int(line) for line in args.turn_ends.read_text().split()}
+    edits_text = args.edits.read_text(encoding="utf-8").replace(
+        "@SELVARN_EDITS@", json.dumps(recorded_edits(args.replay, args.seed, entries)))
     edits_page = work / "edits.html"
-    edits_page.write_text(args.edits.read_text(encoding="utf-8").replace(
-        "@SELVARN_EDITS@", json.dumps(recorded_edits(args.replay, args.seed, entries))),
-        encoding="utf-8")
+    edits_page.write_text(edits_text.replace("@SELVARN_ROOM_CLIENT@", ""), encoding="utf-8")
 
     result = {}
+    if args.only_room:
+        result.update(in_a_room(args, page_url, seeded, edits_page, edits_text, work, entries,
+                                turn_ends))
+        args.out.write_text(json.dumps(result, indent=1) + "\n")
+        return
     files, foreign = page_load(page_url)
     result["page_files"] = files
     result["foreign_requests"] = foreign
@@ -816,12 +865,38 @@ def main():
     print(f"the computer's entries in the page: p99 {result['web_computer_entry_p99_ms']:.3f} ms"
           f" over {len(times)}", flush=True)
     if args.room_server:
-        result.update(in_a_room(args, page_url, seeded, edits_page, entries, turn_ends))
+        result.update(in_a_room(args, page_url, seeded, edits_page, edits_text, work, entries,
+                                turn_ends))
     args.out.write_text(json.dumps(result, indent=1) + "\n")
 
 
-def in_a_room(args, page_url, seeded, edits_page, entries, turn_ends):
-    """Joining the fixture's room, and the phone ratio in a room: the figures."""
+def room_client(work):
+    """bench/edits_room.js bundled with the page's own NATS client (src/web/node_modules, as
+    src/web/package-lock.json pins it) by esbuild, as the page's script is: its text."""
+    root = pathlib.Path(__file__).resolve().parent.parent
+    packages = root / "src" / "web" / "node_modules"
+    installed = packages / ".selvarn-installed-lock"
+    lock = root / "src" / "web" / "package-lock.json"
+    if not installed.exists() or installed.read_bytes() != lock.read_bytes():
+        raise RuntimeError("the page's npm packages are missing or stale: run"
+                           " scripts/install-deps web")
+    out = work / "edits-room-client.js"
+    subprocess.run(["esbuild", str(pathlib.Path(__file__).with_name("edits_room.js")),
+                    "--bundle", "--format=iife", "--charset=utf8", "--log-level=warning",
+                    "--outfile=" + str(out)],
+                   env={**os.environ, "NODE_PATH": str(packages)}, check=True)
+    # Inside a script element only "</script" could end it early.
+    return re.sub(r"</(script)", r"<\\/\1", out.read_text(encoding="utf-8"),
+                  flags=re.IGNORECASE)
+
+
+def in_a_room(args, page_url, seeded, edits_page, edits_text, work, entries, turn_ends):
+    """Joining the fixture's room, and the phone ratio in a room, over the edits page alone
+    and over the edits page in a room: the figures."""
+    net_edits_page = work / "edits-room.html"
+    client = room_client(work)
+    net_edits_page.write_text(edits_text.replace("@SELVARN_ROOM_CLIENT@", client),
+                              encoding="utf-8")
     os.environ["SELVARN_ROOM_SERVER"] = str(args.room_server.resolve())
     os.environ["SELVARN_ROOM_PORTS"] = args.room_ports
     sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
@@ -844,22 +919,36 @@ def in_a_room(args, page_url, seeded, edits_page, entries, turn_ends):
               f" page: median {result['web_room_join_replay_ms']:.1f} ms, max"
               f" {result['web_room_join_replay_max_ms']:.1f} ms over {len(times)} joins;"
               f" the log drawn in {max(frames)} frame(s) at most", flush=True)
-        on_phone = room_phone(page_url + seeded, edits_page.resolve().as_uri(), server, entries,
-                              turn_ends, args.phone_turns)
+        on_phone = room_phone(page_url + seeded, edits_page.resolve().as_uri(),
+                              net_edits_page.resolve().as_uri(), server, entries, turn_ends,
+                              args.phone_turns, args.room_read)
     finally:
         server.close()
     result["room_cpu4_turns"] = len(on_phone["room"]["painted"])
     report(result, "room_cpu4_", on_phone["room"])
     report(result, "room_edits_cpu4_", on_phone["edits"])
+    report(result, "room_net_edits_cpu4_", on_phone["net_edits"])
+    result["room_net_edits_read"] = args.room_read
+    # The edits page's own time of each entry's trip through the room, every entry of the game.
+    trips = on_phone["round_trips"]
+    result["room_net_round_trip_cpu4_p50_ms"] = percentile(trips, 0.50)
+    result["room_net_round_trip_cpu4_p99_ms"] = percentile(trips, 0.99)
     for p in ("p50", "p99"):
         result["room_phone_ratio_" + p] = (result["room_cpu4_" + p + "_ms"] /
                                            max(result["room_edits_cpu4_" + p + "_ms"], 1e-3))
+        result["room_net_phone_ratio_" + p] = (
+            result["room_cpu4_" + p + "_ms"] /
+            max(result["room_net_edits_cpu4_" + p + "_ms"], 1e-3))
     print(f"turns on a phone in a room: p50 {result['room_cpu4_p50_ms']:.2f} ms, p99"
           f" {result['room_cpu4_p99_ms']:.2f} ms; the same edits without the game p50"
           f" {result['room_edits_cpu4_p50_ms']:.2f} ms, p99"
           f" {result['room_edits_cpu4_p99_ms']:.2f} ms (ratio p50"
-          f" {result['room_phone_ratio_p50']:.2f}, p99 {result['room_phone_ratio_p99']:.2f})",
-          flush=True)
+          f" {result['room_phone_ratio_p50']:.2f}, p99 {result['room_phone_ratio_p99']:.2f});"
+          f" the same edits in a room p50 {result['room_net_edits_cpu4_p50_ms']:.2f} ms, p99"
+          f" {result['room_net_edits_cpu4_p99_ms']:.2f} ms (ratio p50"
+          f" {result['room_net_phone_ratio_p50']:.2f}, p99"
+          f" {result['room_net_phone_ratio_p99']:.2f}; its trips through the room p50"
+          f" {result['room_net_round_trip_cpu4_p50_ms']:.2f} ms)", flush=True)
     return result
 
 
