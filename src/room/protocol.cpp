@@ -648,7 +648,10 @@ std::optional<std::string> ParseServer(std::string_view text) {
         if (!one || ++count > kMaxServers) {
             return std::nullopt;
         }
-        servers += (servers.empty() ? "" : ",") + *one;
+        if (!servers.empty()) {
+            servers += ',';
+        }
+        servers += *one;
         if (comma == std::string_view::npos) {
             return servers;
         }
@@ -661,7 +664,10 @@ std::optional<Servers> ParseServers(std::string_view text) {
     std::size_t nats = 0;
     std::size_t ws = 0;
     const auto add = [](std::string& list, std::size_t& count, std::string_view one) {
-        list += (list.empty() ? "" : ",") + std::string(one);
+        if (!list.empty()) {
+            list += ',';
+        }
+        list += one;
         return ++count <= kMaxServers;
     };
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };

@@ -355,7 +355,8 @@ TEST(Digest, EveryFieldCounts) {
         [](Game& g) { g.Amount = 1; },
         [](Game& g) { g.Amount = -0.0; },
         [](Game& g) { g.Players.resize(4); },
-        [](Game& g) { g.Players[2].Name = "A"; },
+        // (assign: GCC 12 at -O3 warns falsely that = "A" may overlap)
+        [](Game& g) { g.Players[2].Name.assign(1, 'A'); },
         [](Game& g) { g.Players[2].Credits = 1; },
         [](Game& g) { g.Players[2].DrillTowers = 1; },
         [](Game& g) { g.Players[2].Workers = 1; },
