@@ -49,6 +49,7 @@ class EditsRoom {
             ...PlayerUser,
             name: 'selvarn-bench-edits',
             timeout: 10000,
+            noAsyncTraces: true,  // as the page's client
         });
         this.js = jetstream(this.connection);
         if (this.read === 'consumer') {

@@ -316,10 +316,20 @@ function showSeats() {
         mark(item, 'aria-checked', Boolean(held?.mine));
         mark(item, 'aria-disabled', Boolean(held && held.holder !== '' && !held.mine && !free));
         change(item.dataset, 'free', String(free));
-        change(item.querySelector('.holder'), 'textContent', holderText(held, free));
+        change(holderOf(item), 'textContent', holderText(held, free));
     }
     mark(byId('mnuRoomLeave'), 'aria-disabled', room === null);
     mark(byId('mnuNew'), 'aria-disabled', room !== null);
+}
+
+// The part of a seat's item that names its holder (looked up once: the menu is shown again after
+// every message).
+const holders = new Map();
+function holderOf(item) {
+    if (!holders.has(item)) {
+        holders.set(item, item.querySelector('.holder'));
+    }
+    return holders.get(item);
 }
 
 // What a seat's item says after "Spiller n": its holder, and whether the holder's screen is heard.

@@ -166,6 +166,10 @@ export class RoomLink {
                 reconnectTimeWait: ReconnectWaitMs,
                 waitOnFirstConnect: false,
                 pingInterval: 20000,
+                // No stack is taken at each request (every JetStream publish is one) to tell
+                // later where a timed-out one began: the page reports a failed publish by its
+                // kind alone, and taking the stack is a good part of a publish's time on a phone.
+                noAsyncTraces: true,
             });
         } catch (error) {
             throw new RoomLinkError('unreachable', error);
